@@ -1,0 +1,22 @@
+// Environment variables of the running process, as Windows has them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace molvex::platform {
+
+struct EnvVar {
+    enum class State { unset, not_unicode, set };
+    State state = State::unset;
+    // UTF-8; when the value is not valid Unicode, ill-formed parts are replaced by U+FFFD.
+    std::string value;
+
+    bool is_set() const { return state != State::unset; }
+    bool is_unicode() const { return state == State::set; }
+};
+
+// Names are matched without regard to letter case, as on Windows.
+EnvVar env_var(std::string_view name);
+
+}  // namespace molvex::platform

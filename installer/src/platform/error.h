@@ -1,0 +1,49 @@
+// Operating-system failures as Win32 error codes, and the text users see for them.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace molvex::platform {
+
+// Win32 error codes the program and the stand-in machine produce.
+namespace win32 {
+inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
+inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
+inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr std::uint32_t ERROR_NOT_READY = 21;
+inline constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
+inline constexpr std::uint32_t ERROR_BAD_NETPATH = 53;
+inline constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
+inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::uint32_t ERROR_DISK_FULL = 112;
+inline constexpr std::uint32_t ERROR_INVALID_NAME = 123;
+inline constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
+inline constexpr std::uint32_t ERROR_DIRECTORY = 267;
+inline constexpr std::uint32_t ERROR_NO_UNICODE_TRANSLATION = 1113;
+}  // namespace win32
+
+// A failed system call: the Win32 error code it reported.
+struct OsError {
+    std::uint32_t code = 0;
+    friend bool operator==(const OsError&, const OsError&) = default;
+};
+
+template <class T>
+using Result = std::expected<T, OsError>;
+using Status = std::expected<void, OsError>;
+
+inline std::unexpected<OsError> fail(std::uint32_t code) { return std::unexpected(OsError{code}); }
+
+// The system's own message for a code, as the system words it (trailing white space included).
+std::string system_message(std::uint32_t code);
+
+// The user-facing error text: the system message with trailing white space removed,
+// then " (os error N)".
+std::string error_text(OsError error);
+
+}  // namespace molvex::platform

@@ -1,0 +1,75 @@
+// Files and folders, named by Windows path text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace molvex::platform {
+
+struct FileAttributes {
+    bool directory = false;
+    bool hidden = false;
+    std::uint64_t size = 0;  // 0 for folders
+};
+
+// Attributes of what the path names, links followed to their target.
+Result<FileAttributes> file_attributes(std::string_view path);
+
+// Names of a folder's entries, "." and ".." left out. An entry whose name cannot be read
+// is still listed (as U+FFFD text) so that a caller counting entries sees it.
+Result<std::vector<std::string>> list_directory(std::string_view path);
+
+// Creates the folder and every missing parent; an existing folder is success.
+Status create_directories(std::string_view path);
+
+// Share modes of CreateFileW: what other openers may do while the file is open.
+namespace share {
+inline constexpr std::uint32_t none = 0;
+inline constexpr std::uint32_t read = 0x1;
+inline constexpr std::uint32_t write = 0x2;
+inline constexpr std::uint32_t remove = 0x4;  // FILE_SHARE_DELETE
+}  // namespace share
+
+// A file open for writing. Move-only; closes on destruction.
+class WritableFile {
+public:
+    class Impl;
+    explicit WritableFile(std::unique_ptr<Impl> impl);
+    WritableFile(WritableFile&&) noexcept;
+    WritableFile& operator=(WritableFile&&) noexcept;
+    ~WritableFile();
+
+    // Writes all of data or fails.
+    Status write(std::span<const std::byte> data);
+    // Closes the file; later calls are no-ops.
+    Status close();
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Creates the file, or truncates it to empty when it exists, open for writing with the
+// given share mode for other openers.
+Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t share_mode);
+
+// Renames from over to, replacing an existing file (MoveFileEx with REPLACE_EXISTING).
+Status rename_replace(std::string_view from, std::string_view to);
+
+// Copies a file's bytes, overwriting the target.
+Status copy_file(std::string_view from, std::string_view to);
+
+Status delete_file(std::string_view path);
+
+// Deletes a folder and everything in it; links inside are removed, never followed.
+Status delete_tree(std::string_view path);
+
+// The full path with every link resolved, in the system's canonical form.
+Result<std::string> canonical_path(std::string_view path);
+
+}  // namespace molvex::platform

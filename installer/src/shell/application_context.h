@@ -1,0 +1,114 @@
+// What start-up hands the shell: configuration, page files, icon and page permissions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace molvex::shell {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// One window; every member starts at the shell's default.
+struct WindowConfig {
+    std::string label = "main";
+    std::string page = "index.html";
+    std::string title = "Window";
+    double width = 800.0;
+    double height = 600.0;
+    bool center = false;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool visible = true;
+    bool decorations = true;
+    bool shadow = true;
+    bool transparent = false;
+    bool focus = true;
+    bool drag_drop = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool skip_taskbar = false;
+    bool content_protected = false;
+    bool visible_on_all_workspaces = false;
+    std::optional<Rgba> background;
+};
+
+struct ProductIdentity {
+    std::string product_name;
+    std::string main_binary_name;
+    std::string version;
+    std::string identifier;
+};
+
+struct SecurityConfig {
+    std::string content_security_policy;
+    bool allow_policy_modification = true;
+    bool freeze_prototype = false;
+};
+
+struct AppConfig {
+    ProductIdentity identity;
+    std::vector<WindowConfig> windows;
+    SecurityConfig security;
+    std::vector<std::string> bundle_icons;
+};
+
+struct PackageInfo {
+    std::string name;
+    std::string version;
+    std::string author;
+    std::string description;
+};
+
+// One embedded page file: its key ("/" + path below the page folder) and its brotli stream.
+struct PageFile {
+    std::string_view key;
+    std::span<const std::uint8_t> brotli;
+};
+
+struct PageTable {
+    std::span<const PageFile> files;
+    // "'sha256-…'" entries added to script-src on every HTML response.
+    std::span<const std::string_view> script_hashes;
+};
+
+struct WindowIcon {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+enum class MessagePattern { plain };
+
+// Where a page call comes from.
+struct CallOrigin {
+    bool local = false;        // the page served from the embedded page files
+    std::string window_label;  // label of the calling window
+};
+
+// Decides whether a "plugin:" command may run; names without the prefix never reach it.
+struct PermissionAuthority {
+    std::function<bool(std::string_view command_key, const CallOrigin& origin)> allows;
+};
+
+struct ApplicationContext {
+    AppConfig config;
+    PageTable pages;
+    std::optional<WindowIcon> window_icon;
+    PackageInfo package;
+    MessagePattern message_pattern = MessagePattern::plain;
+    std::vector<std::string> bridge_scripts;  // run in every page before its own scripts
+    PermissionAuthority permissions;
+};
+
+}  // namespace molvex::shell

@@ -1,0 +1,45 @@
+// Windows path rules as pure functions on text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace molvex::system {
+
+inline bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+struct PathComponent {
+    enum class Kind { prefix, root, current, parent, normal };
+    Kind kind;
+    std::string text;
+    friend bool operator==(const PathComponent&, const PathComponent&) = default;
+};
+
+// Components by Windows rules: "\" and "/" separate, repeated separators count as one, a
+// trailing separator is ignored, "." is skipped, ".." is its own component. A drive ("C:"),
+// UNC server and share, or a verbatim/device prefix comes first as the prefix, a separator
+// right after it as the root.
+std::vector<PathComponent> components(std::string_view path);
+
+// A prefix and a root: "C:\…", "\\server\share…", "\\?\…", "\\.\…".
+bool is_absolute(std::string_view path);
+
+// More than its prefix and root.
+bool has_parent(std::string_view path);
+
+// The path without its last component; nothing for a root, a prefix or an empty path.
+std::optional<std::string> parent(std::string_view path);
+
+// The last component when it is a plain name.
+std::optional<std::string> file_name(std::string_view path);
+
+// Joins with a backslash, added only when dir does not already end with "\" or "/".
+std::string join(std::string_view dir, std::string_view name);
+
+// Equality by components: both separators alike, repeated separators and "." ignored, the
+// drive letter in either case, every other component byte for byte.
+bool same_path(std::string_view a, std::string_view b);
+
+}  // namespace molvex::system

@@ -1,0 +1,28 @@
+// Small system queries that the shell and the engine share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace molvex::system {
+
+inline constexpr std::string_view product_folder_name = "Molvex";
+inline constexpr std::string_view product_exe_name = "Molvex.exe";
+
+// %SystemRoot% as it stands, else C:\Windows.
+std::string windows_dir();
+
+// <Windows>\System32\<name>, no arguments, CREATE_NO_WINDOW; nothing started.
+platform::Command system_tool(std::string_view name);
+
+// Whether tasklist reports a Molvex.exe process; false when the tool cannot start.
+bool is_product_running();
+
+bool is_valid_theme(std::string_view theme);
+
+// The last component is a plain name equal to "Molvex", letter case significant.
+bool ends_in_product_folder(std::string_view path);
+
+}  // namespace molvex::system

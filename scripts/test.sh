@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: native (CTest) and page (node:test).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup-deps.sh"
+bash "$root/scripts/build.sh"
+status=0
+(cd "$root/build" && ctest --output-on-failure -j "$(nproc)") || status=1
+if [ -f "$root/package.json" ]; then
+    (cd "$root" && npm test) || status=1
+fi
+exit $status
