@@ -35,7 +35,7 @@ std::optional<std::string> parent(std::string_view path);
 // The last component when it is a plain name.
 std::optional<std::string> file_name(std::string_view path);
 
-// Joins with a backslash, added only when dir does not already end with "\" or "/".
+// Joins with a backslash, added only when dir is not empty and does not already end with one.
 std::string join(std::string_view dir, std::string_view name);
 
 // Equality by components: both separators alike, repeated separators and "." ignored, the

@@ -1,0 +1,40 @@
+#include "system/queries.h"
+
+#include "platform/environment.h"
+#include "platform/utf16.h"
+#include "system/paths.h"
+#include "system/unicode.h"
+
+namespace molvex::system {
+
+std::string windows_dir() {
+    platform::EnvVar root = platform::env_var("SystemRoot");
+    return root.is_set() ? root.value : std::string("C:\\Windows");
+}
+
+platform::Command system_tool(std::string_view name) {
+    platform::Command command;
+    command.program = join(join(windows_dir(), "System32"), name);
+    command.creation_flags = platform::creation_flags::CREATE_NO_WINDOW;
+    return command;
+}
+
+bool is_product_running() {
+    platform::Command command = system_tool("tasklist.exe");
+    command.args = {"/FI", "IMAGENAME eq Molvex.exe", "/NH"};
+    auto ran = platform::run_to_completion(command);
+    if (!ran) return false;
+    return to_lower(platform::utf8_lossy(ran->standard_output)).find("molvex.exe") != std::string::npos;
+}
+
+bool is_valid_theme(std::string_view theme) {
+    return theme == "dark" || theme == "light" || theme == "system";
+}
+
+bool ends_in_product_folder(std::string_view path) {
+    std::vector<PathComponent> parts = components(path);
+    return !parts.empty() && parts.back().kind == PathComponent::Kind::normal &&
+           parts.back().text == product_folder_name;
+}
+
+}  // namespace molvex::system
