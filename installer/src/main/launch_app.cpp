@@ -1,0 +1,27 @@
+#include "main/launch_app.h"
+
+#include "main/args.h"
+#include "system/paths.h"
+#include "system/queries.h"
+
+namespace molvex::app {
+
+platform::Command launch_command(std::string_view dir) {
+    return {.program = system::join(dir, system::product_exe_name), .working_dir = std::string(dir)};
+}
+
+std::expected<void, std::string> launch_app(std::string_view dir) {
+    // The start attempt is the test: nothing is checked first, and the process is let go at once.
+    auto started = platform::start_process(launch_command(dir));
+    if (!started) return std::unexpected("Could not open Molvex: " + platform::error_text(started.error()));
+    return {};
+}
+
+void answer_launch_app(shell::CommandCall& call) {
+    const auto dir = string_arg(call, "dir");
+    if (!dir) return call.responder.reject_message(dir.error());
+    if (const auto launched = launch_app(*dir); !launched) return call.responder.reject_message(launched.error());
+    call.responder.resolve_json("null");
+}
+
+}  // namespace molvex::app

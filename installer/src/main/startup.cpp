@@ -1,0 +1,29 @@
+#include "main/startup.h"
+
+#include "config/context.h"
+#include "main/dispatch.h"
+#include "main/fatal_stop.h"
+#include "main/mode.h"
+#include "main/self_delete_placeholder.h"
+#include "shell/bridge_scripts.h"
+#include "shell/shell.h"
+
+namespace molvex::app {
+
+void run_setup(const shell::PageTable& pages) {
+    const bool uninstall = is_uninstall_mode();
+
+    shell::Builder builder;
+    builder.folder_dialog_plugin();
+    builder.command_handler(dispatch_command);
+
+    auto context = config::build_application_context_on_startup_thread(pages, shell::page_bridge_scripts());
+    if (!context) fatal_stop(context.error());
+
+    auto app = builder.build(std::move(*context));
+    if (!app) fatal_stop("error while starting Molvex Setup: " + app.error());
+
+    (*app)->run([uninstall](shell::RunEvent event) { schedule_self_delete(uninstall, event); });
+}
+
+}  // namespace molvex::app
