@@ -1,0 +1,106 @@
+#include "setup/install_worker.h"
+
+#include "platform/files.h"
+#include "platform/known_folders.h"
+#include "platform/registry.h"
+#include "setup/close_running.h"
+#include "setup/shortcut.h"
+#include "setup/uninstall_registration.h"
+#include "system/paths.h"
+#include "system/queries.h"
+#include "system/unicode.h"
+
+namespace molvex::setup {
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+Failure fail(std::string message) { return Failure(std::move(message)); }
+
+// Text comparison, not by components: C:\Windows.old\Molvex lies "inside" C:\Windows too.
+bool inside_windows_folder(std::string_view folder) {
+    return system::to_lower(folder).starts_with(system::to_lower(system::windows_dir()));
+}
+
+// A folder already holding other things gets a Molvex folder of its own.
+bool needs_own_folder(std::string_view folder) {
+    auto attributes = platform::file_attributes(folder);
+    if (!attributes || !attributes->directory) return false;
+    auto entries = platform::list_directory(folder);
+    if (!entries || entries->empty()) return false;
+    if (platform::file_attributes(system::join(folder, system::product_exe_name))) return false;
+    return !system::ends_in_product_folder(folder);
+}
+
+std::expected<void, std::string> store_theme(std::string_view theme) {
+    auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, settings_key);
+    if (!key) return fail("Could not save the theme: " + platform::error_text(key.error()));
+    if (auto stored = key->set_string(theme_value, theme); !stored) {
+        return fail("Could not save the theme: " + platform::error_text(stored.error()));
+    }
+    return {};
+}
+
+std::expected<void, std::string> place_uninstaller(std::string_view folder) {
+    auto own_path = platform::current_exe_path();
+    if (!own_path) return fail(platform::error_text(own_path.error()));
+    const std::string target = system::join(folder, uninstaller_name);
+    if (system::same_path(*own_path, target)) return {};
+    if (auto copied = platform::copy_file(*own_path, target); !copied) {
+        return fail("Could not create the uninstaller: " + platform::error_text(copied.error()));
+    }
+    return {};
+}
+
+std::expected<void, std::string> write_shortcuts(std::string_view folder, std::string_view exe, bool desktop) {
+    const ShortcutPaths links = shortcut_paths();
+    if (auto created = create_shortcut(exe, folder, links.start_menu); !created) return created;
+    if (!links.desktop) return {};
+    if (desktop) return create_shortcut(exe, folder, *links.desktop);
+    (void)platform::delete_file(*links.desktop);
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> perform_install(const ProgressSink& progress, std::string_view dir,
+                                                        std::string_view theme, bool desktop, const Payload& payload,
+                                                        std::chrono::milliseconds chunk_pause) {
+    std::string folder = system::trim_white_space(dir);
+    if (!system::is_absolute(folder) || !system::has_parent(folder)) {
+        return fail("Choose a full folder path, for example C:\\Program Files\\Molvex.");
+    }
+    if (inside_windows_folder(folder)) return fail("Molvex can't be installed inside the Windows folder.");
+    if (needs_own_folder(folder)) folder = system::join(folder, system::product_folder_name);
+
+    if (!system::is_valid_theme(theme)) return fail("Unknown theme");
+    if (auto stored = store_theme(theme); !stored) return Failure(stored.error());
+
+    progress("prepare", 0.02);
+    close_running_product();
+
+    if (auto created = platform::create_directories(folder); !created) {
+        return fail("Could not create " + folder + ": " + platform::error_text(created.error()));
+    }
+    if (auto extracted = extract_payload(progress, folder, payload, chunk_pause); !extracted) {
+        return Failure(extracted.error());
+    }
+    const std::string exe = system::join(folder, system::product_exe_name);
+    if (auto replaced = platform::rename_replace(system::join(folder, temporary_exe_name), exe); !replaced) {
+        return fail("Could not replace Molvex.exe (is it still open?): " + platform::error_text(replaced.error()));
+    }
+    if (auto placed = place_uninstaller(folder); !placed) return Failure(placed.error());
+
+    progress("shortcuts", 0.86);
+    if (auto linked = write_shortcuts(folder, exe, desktop); !linked) return Failure(linked.error());
+
+    progress("register", 0.94);
+    if (auto registered = register_uninstall(folder, exe, system::join(folder, uninstaller_name)); !registered) {
+        return Failure(registered.error());
+    }
+
+    progress("done", 1.0);
+    return folder;
+}
+
+}  // namespace molvex::setup

@@ -1,0 +1,56 @@
+#include "setup/shortcut.h"
+
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/known_folders.h"
+#include "setup/shell_link.h"
+#include "system/paths.h"
+
+namespace molvex::setup {
+namespace {
+
+constexpr std::string_view link_name = "Molvex.lnk";
+
+std::string io_error(platform::OsError error) { return "io:" + platform::error_text(error); }
+
+}  // namespace
+
+ShortcutPaths shortcut_paths() {
+    platform::EnvVar program_data = platform::env_var("ProgramData");
+    std::string data_dir = program_data.is_set() ? program_data.value : "C:\\ProgramData";
+    ShortcutPaths paths;
+    paths.start_menu = system::join(data_dir, "Microsoft\\Windows\\Start Menu\\Programs\\Molvex.lnk");
+    if (auto desktop = platform::desktop_folder()) paths.desktop = system::join(*desktop, link_name);
+    return paths;
+}
+
+std::expected<void, std::string> create_shortcut(std::string_view target, std::string_view working_dir,
+                                                 std::string_view link_path) {
+    // A folder that cannot be made shows up when the file is created.
+    if (auto folder = system::parent(link_path); folder && !folder->empty()) {
+        (void)platform::create_directories(*folder);
+    }
+
+    auto attributes = platform::file_attributes(target);
+    if (!attributes) return std::unexpected("Could not create shortcut: " + io_error(attributes.error()));
+    auto canonical = platform::canonical_path(target);
+    if (!canonical) return std::unexpected("Could not create shortcut: " + io_error(canonical.error()));
+
+    const auto content = shell_link_bytes({
+        .target = std::string(target),
+        .working_dir = std::string(working_dir),
+        .relative_name = system::file_name(*canonical).value_or(""),
+        .target_size = attributes->size,
+    });
+
+    auto fail_writing = [&](platform::OsError error) {
+        return std::unexpected("Could not create shortcut " + std::string(link_path) + ": " + io_error(error));
+    };
+    auto file = platform::create_for_writing(link_path, platform::share::read);
+    if (!file) return fail_writing(file.error());
+    if (auto wrote = file->write(content); !wrote) return fail_writing(wrote.error());
+    if (auto closed = file->close(); !closed) return fail_writing(closed.error());
+    return {};
+}
+
+}  // namespace molvex::setup
