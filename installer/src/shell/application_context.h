@@ -64,10 +64,11 @@ struct AppConfig {
 };
 
 struct PackageInfo {
-    std::string name;
+    std::string name;  // the display name, the product name
     std::string version;
     std::string author;
     std::string description;
+    std::string package_name;
 };
 
 // One embedded page file: its key ("/" + path below the page folder) and its brotli stream.

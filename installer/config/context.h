@@ -1,0 +1,31 @@
+// The application context that start-up hands to the shell, built once from the build-time data.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/application_context.h"
+
+namespace molvex::config {
+
+// The configuration, the page files with their script hashes, the package information, the plain
+// message pattern, the page bridge scripts and the permission authority. The Linux build carries no
+// icon resource, so its context has no window icon.
+shell::ApplicationContext build_application_context(shell::PageTable pages, std::vector<std::string> bridge_scripts);
+
+inline constexpr std::size_t startup_thread_stack_bytes = 8 * 1024 * 1024;
+
+// build_application_context on its own start-up thread with an 8 MiB stack; waits for it to end.
+// Fails with "unable to create thread with 8MiB stack: " and the system's text when the thread
+// cannot start.
+std::expected<shell::ApplicationContext, std::string> build_application_context_on_startup_thread(
+    shell::PageTable pages, std::vector<std::string> bridge_scripts);
+
+// Runs work on a new thread with the given stack size and waits for it to end.
+std::expected<void, std::string> run_on_thread(std::size_t stack_bytes, const char* name,
+                                               const std::function<void()>& work);
+
+}  // namespace molvex::config

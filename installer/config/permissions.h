@@ -1,0 +1,52 @@
+// What the page may call: the allowed-command list of shell and plugin commands, and the check the
+// shell makes on every page call before anything runs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/application_context.h"
+
+namespace molvex::config {
+
+// One grant under a command key: the caller's origin kind and the window labels it covers.
+struct Grant {
+    bool local = true;  // the page served from the embedded page files
+    std::vector<std::string> windows;
+};
+
+struct CommandLists {
+    // Full command key ("plugin:" + namespace + "|" + command) to its grants.
+    std::map<std::string, std::vector<Grant>, std::less<>> allowed;
+    std::map<std::string, std::vector<Grant>, std::less<>> denied;
+    // Off: the program's own commands (names without "plugin:") are not looked up in the lists.
+    bool application_commands_listed = false;
+};
+
+// The build's lists: 96 shell commands for the window "main" and the local page, nothing denied,
+// no scopes, own commands not listed.
+const CommandLists& command_lists();
+
+enum class CallRoute {
+    command_handler,  // an own command: the program's command handler answers it
+    plugin,           // an allowed shell or plugin command
+    refused,
+};
+
+struct CallDecision {
+    CallRoute route = CallRoute::refused;
+    // For CallRoute::plugin: the namespace and the command name after "|".
+    std::string_view plugin;
+    std::string_view command;
+};
+
+// The check of one page call by its full name.
+CallDecision check_page_call(const CommandLists& lists, std::string_view name, const shell::CallOrigin& origin);
+
+// The context's permission authority over command_lists().
+shell::PermissionAuthority permission_authority();
+
+}  // namespace molvex::config
