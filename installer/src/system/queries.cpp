@@ -1,5 +1,7 @@
 #include "system/queries.h"
 
+#include <algorithm>
+
 #include "platform/environment.h"
 #include "platform/utf16.h"
 #include "system/paths.h"
@@ -35,6 +37,11 @@ bool ends_in_product_folder(std::string_view path) {
     std::vector<PathComponent> parts = components(path);
     return !parts.empty() && parts.back().kind == PathComponent::Kind::normal &&
            parts.back().text == product_folder_name;
+}
+
+bool is_uninstaller_name(std::string_view file_name) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(file_name, uninstaller_file_name, [&](char a, char b) { return fold(a) == fold(b); });
 }
 
 }  // namespace molvex::system

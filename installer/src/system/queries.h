@@ -25,4 +25,10 @@ bool is_valid_theme(std::string_view theme);
 // The last component is a plain name equal to "Molvex", letter case significant.
 bool ends_in_product_folder(std::string_view path);
 
+inline constexpr std::string_view uninstaller_file_name = "uninstall.exe";
+
+// The file name is uninstall.exe once ASCII A-Z are folded to lower case on both sides;
+// no other character folds.
+bool is_uninstaller_name(std::string_view file_name);
+
 }  // namespace molvex::system
