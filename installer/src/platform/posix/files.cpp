@@ -1,0 +1,386 @@
+// Stand-in machine: files and folders, with Windows' share modes and its refusal to replace
+// or delete a running executable.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/posix/internal.h"
+#include "platform/posix/machine.h"
+#include "platform/utf16.h"
+
+namespace molvex::platform {
+
+using posix::fail_errno;
+using posix::host_path;
+using posix::missing_code;
+
+namespace {
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+FileId id_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// Closes a host file descriptor when it goes out of scope.
+struct HostFile {
+    int fd;
+    explicit HostFile(int descriptor) : fd(descriptor) {}
+    ~HostFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+};
+
+// Files this process holds open for writing, with the share mode each opener granted. Every
+// operation that checks the table holds the lock until it has acted.
+struct OpenFile {
+    FileId file;
+    std::uint32_t share_mode;
+    std::uint64_t handle;
+};
+std::mutex open_files_lock;
+std::vector<OpenFile> open_files;
+std::uint64_t next_handle = 1;
+
+// Whether every opener of the file allows what `needed` names.
+bool openers_allow(const FileId& file, std::uint32_t needed) {
+    return std::all_of(open_files.begin(), open_files.end(), [&](const OpenFile& open) {
+        return !(open.file == file) || (open.share_mode & needed) == needed;
+    });
+}
+
+// Executables of running processes, which Windows keeps from being replaced or deleted.
+std::vector<FileId> running_images() {
+    std::vector<FileId> images;
+    posix::HostDir proc(::opendir("/proc"));
+    if (!proc) return images;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        struct stat info {};
+        if (::stat(("/proc/" + std::string(entry->d_name) + "/exe").c_str(), &info) == 0) images.push_back(id_of(info));
+    }
+    return images;
+}
+
+// The code for a failed call on an existing path's name: a missing name or folder as Windows
+// tells them apart, anything else as mapped.
+std::unexpected<OsError> fail_on(const std::string& host, int error) {
+    if (error == ENOENT || error == ENOTDIR) return fail(missing_code(host));
+    return fail_errno(error);
+}
+
+Result<struct stat> lstat_of(const std::string& host) {
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) != 0) return fail_on(host, errno);
+    return info;
+}
+
+// Removal of a non-folder as DeleteFileW allows it.
+Status check_removable(const struct stat& info, const std::vector<FileId>& images) {
+    if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(info.st_mode) && std::find(images.begin(), images.end(), id_of(info)) != images.end()) {
+        return fail(win32::ERROR_ACCESS_DENIED);
+    }
+    if (!openers_allow(id_of(info), share::remove)) return fail(win32::ERROR_SHARING_VIOLATION);
+    return {};
+}
+
+Status write_all(int fd, std::span<const std::byte> data) {
+    while (!data.empty()) {
+        const auto written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail_errno(errno);
+        }
+        data = data.subspan(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+// Removes what the folder holds, never following a link; goes on past failures and reports
+// the first.
+Status clear_folder(int folder, const std::vector<FileId>& images) {
+    posix::HostDir dir(::fdopendir(folder));
+    if (!dir) {
+        ::close(folder);
+        return fail_errno(errno);
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    Status result;
+    const auto note = [&](Status status) {
+        if (!status && result) result = status;
+    };
+    for (const auto& name : names) {
+        struct stat info {};
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            note(fail_errno(errno));
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                note(fail_errno(errno));
+                continue;
+            }
+            const Status cleared = clear_folder(child, images);
+            note(cleared);
+            if (cleared && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) note(fail_errno(errno));
+            continue;
+        }
+        const Status removable = check_removable(info, images);
+        note(removable);
+        if (removable && ::unlinkat(folder, name.c_str(), 0) != 0) note(fail_errno(errno));
+    }
+    return result;
+}
+
+}  // namespace
+
+class WritableFile::Impl {
+public:
+    Impl(int fd, std::uint64_t handle) : fd_(fd), handle_(handle) {}
+    ~Impl() { static_cast<void>(close()); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    Status write(std::span<const std::byte> data) {
+        if (fd_ < 0) return fail(win32::ERROR_INVALID_HANDLE);
+        return write_all(fd_, data);
+    }
+
+    Status close() {
+        if (fd_ < 0) return {};
+        {
+            const std::lock_guard lock(open_files_lock);
+            std::erase_if(open_files, [&](const OpenFile& open) { return open.handle == handle_; });
+        }
+        const int result = ::close(std::exchange(fd_, -1));
+        if (result != 0 && errno != EINTR) return fail_errno(errno);
+        return {};
+    }
+
+private:
+    int fd_;
+    std::uint64_t handle_;
+};
+
+WritableFile::WritableFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WritableFile::WritableFile(WritableFile&&) noexcept = default;
+WritableFile& WritableFile::operator=(WritableFile&&) noexcept = default;
+WritableFile::~WritableFile() = default;
+
+Status WritableFile::write(std::span<const std::byte> data) {
+    if (!impl_) return fail(win32::ERROR_INVALID_HANDLE);
+    return impl_->write(data);
+}
+
+Status WritableFile::close() { return impl_ ? impl_->close() : Status{}; }
+
+Result<FileAttributes> file_attributes(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    struct stat info {};
+    if (::stat(host->c_str(), &info) != 0) return fail_on(*host, errno);
+    FileAttributes attributes;
+    attributes.directory = S_ISDIR(info.st_mode);
+    // Like other Windows layers on Unix hosts, a name that starts with a dot counts as hidden.
+    attributes.hidden = host->substr(host->find_last_of('/') + 1).starts_with('.');
+    attributes.size = attributes.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    return attributes;
+}
+
+Result<std::vector<std::string>> list_directory(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    posix::HostDir dir(::opendir(host->c_str()));
+    if (!dir) {
+        if (errno == ENOTDIR) {
+            struct stat info {};
+            if (::stat(host->c_str(), &info) == 0) return fail(win32::ERROR_DIRECTORY);
+        }
+        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+        return fail_errno(errno);
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.push_back(utf8_lossy(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Status create_directories(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    // Walk down from the host root; every missing level is created, a file in the way fails
+    // the way CreateDirectoryW fails on it.
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = host->find('/', end + 1);
+        const std::string level = host->substr(0, end);
+        struct stat info {};
+        if (::stat(level.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) return fail(win32::ERROR_ALREADY_EXISTS);
+            continue;
+        }
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return fail_errno(errno);
+    }
+    return {};
+}
+
+Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t share_mode) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    const std::lock_guard lock(open_files_lock);
+    struct stat info {};
+    if (::stat(host->c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+        // Every opener holds the file for writing: both sides must allow writing.
+        if (!openers_allow(id_of(info), share::write)) return fail(win32::ERROR_SHARING_VIOLATION);
+        const bool opened = std::any_of(open_files.begin(), open_files.end(),
+                                        [&](const OpenFile& open) { return open.file == id_of(info); });
+        if (opened && !(share_mode & share::write)) return fail(win32::ERROR_SHARING_VIOLATION);
+    }
+    // Windows has no execute permission bit, so every file the machine creates can be started.
+    const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+        return fail_errno(errno);
+    }
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail_errno(error);
+    }
+    const std::uint64_t handle = next_handle++;
+    open_files.push_back({id_of(info), share_mode, handle});
+    return WritableFile(std::make_unique<WritableFile::Impl>(fd, handle));
+}
+
+Status rename_replace(std::string_view from, std::string_view to) {
+    auto source = host_path(from);
+    if (!source) return fail(source.error().code);
+    auto target = host_path(to);
+    if (!target) return fail(target.error().code);
+    const std::lock_guard lock(open_files_lock);
+    auto source_info = lstat_of(*source);
+    if (!source_info) return fail(source_info.error().code);
+    if (!openers_allow(id_of(*source_info), share::remove)) return fail(win32::ERROR_SHARING_VIOLATION);
+    struct stat target_info {};
+    if (::lstat(target->c_str(), &target_info) == 0 && !(id_of(target_info) == id_of(*source_info))) {
+        if (S_ISDIR(source_info->st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+        if (const Status removable = check_removable(target_info, running_images()); !removable) return removable;
+    }
+    if (::rename(source->c_str(), target->c_str()) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+        return fail_errno(errno);
+    }
+    return {};
+}
+
+Status copy_file(std::string_view from, std::string_view to) {
+    auto source = host_path(from);
+    if (!source) return fail(source.error().code);
+    auto target = host_path(to);
+    if (!target) return fail(target.error().code);
+    const std::lock_guard lock(open_files_lock);
+
+    const HostFile input(::open(source->c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.fd < 0) return fail_on(*source, errno);
+    struct stat source_info {};
+    if (::fstat(input.fd, &source_info) != 0) return fail_errno(errno);
+    if (S_ISDIR(source_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+    if (!openers_allow(id_of(source_info), share::read)) return fail(win32::ERROR_SHARING_VIOLATION);
+
+    struct stat target_info {};
+    if (::stat(target->c_str(), &target_info) == 0) {
+        if (S_ISDIR(target_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+        if (id_of(target_info) == id_of(source_info) || !openers_allow(id_of(target_info), share::write)) {
+            return fail(win32::ERROR_SHARING_VIOLATION);
+        }
+    }
+    // A running executable cannot be opened for writing: the host says ETXTBSY, mapped to a
+    // sharing violation as Windows reports it.
+    const HostFile output(::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, source_info.st_mode & 07777));
+    if (output.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+        return fail_errno(errno);
+    }
+    std::vector<std::byte> buffer(1 << 16);
+    while (true) {
+        const auto count = ::read(input.fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return fail_errno(errno);
+        }
+        if (count == 0) break;
+        if (const Status written = write_all(output.fd, std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
+            return written;
+        }
+    }
+    // Copies keep the source's attributes; here that is its permission bits.
+    if (::fchmod(output.fd, source_info.st_mode & 07777) != 0) return fail_errno(errno);
+    return {};
+}
+
+Status delete_file(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    const std::lock_guard lock(open_files_lock);
+    auto info = lstat_of(*host);
+    if (!info) return fail(info.error().code);
+    if (const Status removable = check_removable(*info, running_images()); !removable) return removable;
+    if (::unlink(host->c_str()) != 0) return fail_on(*host, errno);
+    return {};
+}
+
+Status delete_tree(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    const std::lock_guard lock(open_files_lock);
+    auto info = lstat_of(*host);
+    if (!info) return fail(info.error().code);
+    // A link to a folder is removed itself; nothing it points to is touched.
+    if (S_ISLNK(info->st_mode)) {
+        if (::unlink(host->c_str()) != 0) return fail_errno(errno);
+        return {};
+    }
+    if (!S_ISDIR(info->st_mode)) return fail(win32::ERROR_DIRECTORY);
+    const int folder = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return fail_errno(errno);
+    if (const Status cleared = clear_folder(folder, running_images()); !cleared) return cleared;
+    if (::rmdir(host->c_str()) != 0) return fail_errno(errno);
+    return {};
+}
+
+Result<std::string> canonical_path(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    char real[PATH_MAX];
+    if (!::realpath(host->c_str(), real)) return fail_on(*host, errno);
+    const std::string name = posix::windows_path(real);
+    if (name.starts_with("\\\\")) return "\\\\?\\UNC\\" + name.substr(2);
+    return "\\\\?\\" + name;
+}
+
+}  // namespace molvex::platform

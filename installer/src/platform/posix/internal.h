@@ -1,0 +1,42 @@
+// Helpers shared by the stand-in backend's files; nothing outside posix/ includes this.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace molvex::platform::posix {
+
+// The Win32 code that Windows reports where the host reports this errno.
+std::uint32_t win32_code(int error);
+inline std::unexpected<OsError> fail_errno(int error) { return fail(win32_code(error)); }
+
+// What Windows reports for a host path that does not exist: ERROR_FILE_NOT_FOUND when its
+// folder exists, else ERROR_PATH_NOT_FOUND.
+std::uint32_t missing_code(const std::string& host);
+
+// The host file name that stores a Windows name: "%", "/" and a leading "." written as %XX,
+// so that any name fits in one host file name and none collides with the machine's own files.
+std::string to_host_name(std::string_view name);
+std::string from_host_name(std::string_view host_name);
+
+// The entry of a host folder whose name equals `name` without regard to case (the first in
+// byte order when several do).
+std::optional<std::string> find_entry_ignoring_case(const std::string& folder, std::string_view name,
+                                                    bool encoded = false);
+
+// An open host folder listing.
+struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using HostDir = std::unique_ptr<DIR, CloseDir>;
+
+std::string join_host(std::string_view folder, std::string_view name);
+
+}  // namespace molvex::platform::posix

@@ -1,0 +1,37 @@
+// Stand-in machine: the program's own file and the user's desktop folder.
+#include "platform/known_folders.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/environment.h"
+#include "platform/posix/internal.h"
+#include "platform/posix/machine.h"
+
+namespace molvex::platform {
+
+Result<std::string> current_exe_path() {
+    char exe[PATH_MAX];
+    const auto length = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (length < 0) return posix::fail_errno(errno);
+    return posix::windows_path(std::string_view(exe, static_cast<std::size_t>(length)));
+}
+
+std::optional<std::string> desktop_folder() {
+    // The machine keeps each user's desktop in the profile, as Windows does by default; a
+    // missing Desktop folder counts as one the system cannot find.
+    const EnvVar profile = env_var("USERPROFILE");
+    if (!profile.is_unicode()) return std::nullopt;
+    std::string desktop = profile.value;
+    if (!desktop.ends_with('\\') && !desktop.ends_with('/')) desktop += '\\';
+    desktop += "Desktop";
+    const auto host = posix::host_path(desktop);
+    struct stat info {};
+    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    return desktop;
+}
+
+}  // namespace molvex::platform

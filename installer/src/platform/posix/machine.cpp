@@ -1,0 +1,308 @@
+// Stand-in machine: where the machine lives and how Windows paths map to host paths and back.
+#include "platform/posix/machine.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/posix/internal.h"
+
+namespace molvex::platform::posix {
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_directory(const std::string& host) {
+    struct stat info {};
+    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Characters Windows refuses in a file name.
+bool is_valid_component(std::string_view name) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+    });
+}
+
+std::vector<std::string_view> split(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || is_separator(text[i])) {
+            if (i > start) parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// The path below a prefix: "." skipped, ".." removing the previous name but never the root,
+// trailing dots and blanks dropped from each name (except in verbatim paths), as Windows does.
+Result<std::vector<std::string>> normalized_components(std::string_view rest, bool verbatim) {
+    std::vector<std::string> names;
+    for (std::string_view part : split(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        if (!is_valid_component(part)) return fail(win32::ERROR_INVALID_NAME);
+        if (!verbatim) {
+            const auto end = part.find_last_not_of(". ");
+            if (end == std::string_view::npos) continue;
+            part = part.substr(0, end + 1);
+        }
+        names.emplace_back(part);
+    }
+    return names;
+}
+
+std::string host_cwd() {
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    return cwd ? std::string(cwd.get()) : std::string("/");
+}
+
+Result<std::string> drive_folder(char letter) {
+    if (lower(letter) == 'z') return std::string("/");
+    std::string folder = machine_root() + "/drives/" + lower(letter);
+    if (!is_directory(folder)) return fail(win32::ERROR_PATH_NOT_FOUND);
+    return folder;
+}
+
+Result<std::string> unc_folder(std::string_view server_and_share, std::string_view& rest) {
+    const auto server_end = std::find_if(server_and_share.begin(), server_and_share.end(), is_separator);
+    const std::string_view server(server_and_share.begin(), server_end);
+    std::string_view after = server_and_share.substr(server.size());
+    if (!after.empty()) after.remove_prefix(1);
+    const auto share_end = std::find_if(after.begin(), after.end(), is_separator);
+    const std::string_view share(after.begin(), share_end);
+    if (server.empty() || share.empty() || !is_valid_component(server) || !is_valid_component(share) ||
+        server == "." || server == ".." || share == "." || share == "..") {
+        return fail(win32::ERROR_INVALID_NAME);
+    }
+    rest = after.substr(share.size());
+    std::string folder = machine_root() + "/unc";
+    for (const std::string_view name : {server, share}) {
+        const auto entry = find_entry_ignoring_case(folder, name);
+        if (!entry) return fail(win32::ERROR_BAD_NETPATH);
+        folder = join_host(folder, *entry);
+    }
+    if (!is_directory(folder)) return fail(win32::ERROR_BAD_NETPATH);
+    return folder;
+}
+
+// Lexically cleaned absolute host path: no ".", no "..", no repeated or trailing "/".
+std::string clean_host_path(std::string_view path) {
+    std::string absolute = path.starts_with('/') ? std::string(path) : host_cwd() + "/" + std::string(path);
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    const std::string_view text(absolute);
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '/') continue;
+        const auto part = text.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!names.empty()) names.pop_back();
+        } else {
+            names.push_back(part);
+        }
+    }
+    std::string clean;
+    for (const auto name : names) {
+        clean += '/';
+        clean += name;
+    }
+    return clean.empty() ? "/" : clean;
+}
+
+std::string backslashed(std::string_view host_tail) {
+    std::string text(host_tail);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// The Windows name of `path` when it lies under `root`'s drives or UNC shares.
+std::optional<std::string> machine_windows_path(const std::string& path, const std::string& root) {
+    const std::string drives = root + "/drives/";
+    if (path.starts_with(drives)) {
+        const std::string_view tail = std::string_view(path).substr(drives.size());
+        if (!tail.empty() && tail[0] >= 'a' && tail[0] <= 'z' && (tail.size() == 1 || tail[1] == '/')) {
+            return std::string{upper(tail[0]), ':', '\\'} + backslashed(tail.substr(tail.size() == 1 ? 1 : 2));
+        }
+    }
+    const std::string unc = root + "/unc/";
+    if (path.starts_with(unc)) {
+        const std::string_view tail = std::string_view(path).substr(unc.size());
+        const auto slash = tail.find('/');
+        if (slash != std::string_view::npos && slash > 0 && slash + 1 < tail.size()) {
+            return "\\\\" + backslashed(tail);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string machine_root() {
+    if (const char* root = std::getenv("MOLVEX_MACHINE"); root && *root) return root;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : "/";
+    }
+    return std::string(home) + "/.local/share/molvex/machine";
+}
+
+std::string join_host(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+    return path;
+}
+
+Result<std::string> host_path(std::string_view path) {
+    if (path.empty()) return fail(win32::ERROR_PATH_NOT_FOUND);
+    std::string_view rest;
+    Result<std::string> base = fail(win32::ERROR_INVALID_NAME);
+    bool verbatim = false;
+
+    const auto drive_path = [&](std::string_view text) -> bool {
+        if (text.size() < 2 || !is_letter(text[0]) || text[1] != ':' || (text.size() > 2 && !is_separator(text[2]))) {
+            return false;
+        }
+        base = drive_folder(text[0]);
+        rest = text.substr(2);
+        return true;
+    };
+
+    if (path.size() >= 4 && path.starts_with("\\\\?\\")) {
+        // Verbatim: \\?\C:\… or \\?\UNC\server\share\….
+        verbatim = true;
+        const std::string_view tail = path.substr(4);
+        if (tail.size() >= 4 && same_name(tail.substr(0, 3), "UNC") && is_separator(tail[3])) {
+            base = unc_folder(tail.substr(4), rest);
+        } else if (!drive_path(tail)) {
+            return fail(win32::ERROR_FILE_NOT_FOUND);
+        }
+    } else if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+               (path.size() == 3 || is_separator(path[3]))) {
+        // Device path: only drives name files here; other devices do not exist on this machine.
+        if (path.size() <= 4) return fail(win32::ERROR_INVALID_NAME);
+        if (!drive_path(path.substr(4))) return fail(win32::ERROR_FILE_NOT_FOUND);
+    } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        base = unc_folder(path.substr(2), rest);
+    } else if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+        if (path.size() > 2 && !is_separator(path[2])) {
+            // Drive-relative: from the current folder when it is on that drive, else from its root.
+            const std::string cwd = windows_path(host_cwd());
+            const std::string start = lower(cwd[0]) == lower(path[0]) ? cwd : std::string{path[0], ':', '\\'};
+            return host_path(start + "\\" + std::string(path.substr(2)));
+        }
+        drive_path(path);
+    } else if (is_separator(path[0])) {
+        const std::string cwd = windows_path(host_cwd());
+        return host_path(cwd.substr(0, 2) + std::string(path));
+    } else {
+        return host_path(windows_path(host_cwd()) + "\\" + std::string(path));
+    }
+    if (!base) return base;
+
+    auto names = normalized_components(rest, verbatim);
+    if (!names) return fail(names.error().code);
+
+    std::string host = *base;
+    bool exists = true;
+    for (const auto& name : *names) {
+        std::string exact = join_host(host, name);
+        if (exists) {
+            struct stat info {};
+            if (::lstat(exact.c_str(), &info) == 0) {
+                host = std::move(exact);
+                continue;
+            }
+            if (const auto entry = find_entry_ignoring_case(host, name)) {
+                host = join_host(host, *entry);
+                continue;
+            }
+            exists = false;
+        }
+        host = std::move(exact);
+    }
+    return host;
+}
+
+std::string windows_path(std::string_view host) {
+    const std::string path = clean_host_path(host);
+    const std::string root = clean_host_path(machine_root());
+    if (auto name = machine_windows_path(path, root)) return *name;
+    if (char real[PATH_MAX]; ::realpath(root.c_str(), real) && root != real) {
+        if (auto name = machine_windows_path(path, real)) return *name;
+    }
+    return "Z:" + backslashed(path);
+}
+
+std::string credential_file(std::string_view target) {
+    return machine_root() + "/credentials/" + to_host_name(target);
+}
+
+std::string to_host_name(std::string_view name) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string host;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '%' || c == '/' || (c == '.' && i == 0)) {
+            host += '%';
+            host += digits[c >> 4];
+            host += digits[c & 0xF];
+        } else {
+            host += static_cast<char>(c);
+        }
+    }
+    return host;
+}
+
+std::string from_host_name(std::string_view host) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string name;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (host[i] == '%' && i + 2 < host.size() && digit(host[i + 1]) >= 0 && digit(host[i + 2]) >= 0) {
+            name += static_cast<char>(digit(host[i + 1]) * 16 + digit(host[i + 2]));
+            i += 2;
+        } else {
+            name += host[i];
+        }
+    }
+    return name;
+}
+
+std::optional<std::string> find_entry_ignoring_case(const std::string& folder, std::string_view name, bool encoded) {
+    HostDir dir(::opendir(folder.c_str()));
+    if (!dir) return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view entry_name(entry->d_name);
+        if (entry_name == "." || entry_name == "..") continue;
+        const bool matches = encoded ? same_name(from_host_name(entry_name), name) : same_name(entry_name, name);
+        if (matches && (!found || entry_name < *found)) found = std::string(entry_name);
+    }
+    return found;
+}
+
+}  // namespace molvex::platform::posix

@@ -1,0 +1,58 @@
+// Portable: registry values as text and the two typed setters, on top of the raw value calls.
+#include "platform/registry.h"
+
+#include <cstddef>
+
+
+#include "platform/utf16.h"
+
+namespace molvex::platform {
+
+namespace {
+
+std::u16string utf16_units(const std::vector<std::byte>& data) {
+    std::u16string units(data.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(std::to_integer<unsigned>(data[2 * i]) |
+                                         (std::to_integer<unsigned>(data[2 * i + 1]) << 8));
+    }
+    return units;
+}
+
+}  // namespace
+
+std::optional<std::string> RegistryKey::read_text(std::string_view name) const {
+    auto value = read_value(name);
+    if (!value) return std::nullopt;
+    const auto type = value->type;
+    if (type != reg_type::REG_SZ && type != reg_type::REG_EXPAND_SZ && type != reg_type::REG_MULTI_SZ) {
+        return std::nullopt;
+    }
+    std::u16string units = utf16_units(value->data);
+    while (!units.empty() && units.back() == u'\0') units.pop_back();
+    if (type == reg_type::REG_MULTI_SZ) {
+        for (auto& unit : units) {
+            if (unit == u'\0') unit = u'\n';
+        }
+    }
+    return utf16_to_utf8_lossy(units);
+}
+
+Status RegistryKey::set_string(std::string_view name, std::string_view text) {
+    std::u16string units = utf8_to_utf16(text);
+    units += u'\0';
+    RegistryValue value{reg_type::REG_SZ, std::vector<std::byte>(units.size() * 2)};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        value.data[2 * i] = static_cast<std::byte>(units[i] & 0xFF);
+        value.data[2 * i + 1] = static_cast<std::byte>(units[i] >> 8);
+    }
+    return write_value(name, value);
+}
+
+Status RegistryKey::set_dword(std::string_view name, std::uint32_t number) {
+    RegistryValue value{reg_type::REG_DWORD, std::vector<std::byte>(4)};
+    for (std::size_t i = 0; i < 4; ++i) value.data[i] = static_cast<std::byte>((number >> (8 * i)) & 0xFF);
+    return write_value(name, value);
+}
+
+}  // namespace molvex::platform
