@@ -30,6 +30,8 @@ public:
     void reject_message(std::string_view message);
 
 private:
+    void answer(bool ok, std::string json);
+
     std::shared_ptr<struct ResponderState> state_;
 };
 

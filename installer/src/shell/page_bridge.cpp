@@ -1,0 +1,173 @@
+#include "shell/page_bridge.h"
+
+#include <expected>
+#include <utility>
+
+namespace molvex::shell {
+namespace {
+
+constexpr std::string_view plugin_prefix = "plugin:";
+
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
+           std::string(reason);
+}
+
+std::expected<std::string, std::string> string_arg(const Json& args, const char* key, std::string_view command) {
+    auto found = args.find(key);
+    if (found == args.end()) return std::unexpected(invalid_args(key, command, "missing"));
+    if (!found->is_string()) return std::unexpected(invalid_args(key, command, "expected a string"));
+    return found->get<std::string>();
+}
+
+std::expected<long long, std::string> integer_arg(const Json& args, const char* key, std::string_view command) {
+    auto found = args.find(key);
+    if (found == args.end()) return std::unexpected(invalid_args(key, command, "missing"));
+    if (!found->is_number_integer()) return std::unexpected(invalid_args(key, command, "expected an integer"));
+    return found->get<long long>();
+}
+
+}  // namespace
+
+std::string page_message_script(std::string_view message_json) {
+    // ASCII-only string literal: the page parses it; it is never evaluated as code.
+    return "window.__shellHost.__receive(" +
+           Json(std::string(message_json)).dump(-1, ' ', true, Json::error_handler_t::replace) + ");";
+}
+
+PageBridge::PageBridge(PermissionAuthority permissions, CommandHandler handler, AppHandle& app, MainQueue& queue)
+    : permissions_(std::move(permissions)), handler_(std::move(handler)), app_(app), queue_(queue) {}
+
+void PageBridge::attach(PageWindow& window) { windows_[window.label()] = WindowState{.window = &window, .page = 0, .listeners = {}}; }
+
+void PageBridge::detach(PageWindow& window) {
+    auto found = windows_.find(window.label());
+    if (found != windows_.end() && found->second.window == &window) windows_.erase(found);
+}
+
+void PageBridge::page_replaced(PageWindow& window) {
+    auto found = windows_.find(window.label());
+    if (found == windows_.end()) return;
+    ++found->second.page;
+    found->second.listeners.clear();
+}
+
+Responder PageBridge::responder_for(const WindowState& state, long long call_id) {
+    return Responder([this, label = state.window->label(), page = state.page, call_id](bool ok, std::string json) {
+        queue_.post([this, label, page, call_id, ok, json = std::move(json)] {
+            auto found = windows_.find(label);
+            if (found == windows_.end() || found->second.page != page) return;
+            Json message = {{"id", call_id}, {"ok", ok}, {"json", json}};
+            found->second.window->run_script(page_message_script(dump(message)));
+        });
+    });
+}
+
+void PageBridge::receive(PageWindow& window, std::string_view message, bool local) {
+    auto found = windows_.find(window.label());
+    if (found == windows_.end() || found->second.window != &window) return;
+    WindowState& caller = found->second;
+
+    Json envelope = Json::parse(message, nullptr, false);
+    if (!envelope.is_object()) return;
+    auto id = envelope.find("id");
+    auto cmd = envelope.find("cmd");
+    if (id == envelope.end() || !id->is_number_integer() || cmd == envelope.end() || !cmd->is_string()) return;
+
+    std::string name = cmd->get<std::string>();
+    Responder responder = responder_for(caller, id->get<long long>());
+    Json args = Json::object();
+    if (auto given = envelope.find("args"); given != envelope.end() && !given->is_null()) {
+        if (!given->is_object()) {
+            responder.reject_message(invalid_args("args", name, "expected an object"));
+            return;
+        }
+        args = std::move(*given);
+    }
+
+    CallOrigin origin{.local = local, .window_label = window.label()};
+    if (name.starts_with(plugin_prefix)) {
+        if (!permissions_.allows || !permissions_.allows(name, origin)) {
+            responder.reject_message(name + " not allowed");
+            return;
+        }
+        run_plugin(caller, name, args, responder);
+        return;
+    }
+    if (!local) {
+        responder.reject_message(name + " not allowed");
+        return;
+    }
+    CommandCall call{.name = name, .args = std::move(args), .responder = responder, .app = &app_};
+    if (!handler_ || !handler_(call)) responder.reject_message("Command " + name + " not found");
+}
+
+void PageBridge::run_plugin(WindowState& caller, std::string_view key, const Json& args, Responder& responder) {
+    std::string_view rest = key.substr(plugin_prefix.size());
+    auto bar = rest.find('|');
+    std::string_view plugin = rest.substr(0, bar);
+    std::string_view command = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+    if (plugin == "window") return run_window_command(command, args, responder);
+    if (plugin == "event") return run_event_command(caller, command, args, responder);
+    responder.reject_message("Command " + std::string(key) + " not found");
+}
+
+void PageBridge::run_window_command(std::string_view command, const Json& args, Responder& responder) {
+    std::string key = "plugin:window|" + std::string(command);
+    auto label = string_arg(args, "label", key);
+    if (!label) return responder.reject_message(label.error());
+    auto target = windows_.find(*label);
+    if (target == windows_.end()) return responder.reject_message("window " + *label + " not found");
+    PageWindow& window = *target->second.window;
+
+    using Operation = void (PageWindow::*)();
+    static const std::map<std::string_view, Operation> operations = {
+        {"minimize", &PageWindow::minimize},
+        {"close", &PageWindow::close},
+        {"show", &PageWindow::show},
+        {"start_dragging", &PageWindow::start_dragging},
+        {"internal_toggle_maximize", &PageWindow::toggle_maximize},
+    };
+    auto operation = operations.find(command);
+    if (operation == operations.end()) return responder.reject_message("Command " + key + " not found");
+    // Answer first: closing may destroy the window, and with it the state this call came from.
+    responder.resolve_json("null");
+    (window.*operation->second)();
+}
+
+void PageBridge::run_event_command(WindowState& caller, std::string_view command, const Json& args,
+                                   Responder& responder) {
+    std::string key = "plugin:event|" + std::string(command);
+    if (command != "listen" && command != "unlisten") return responder.reject_message("Command " + key + " not found");
+    auto event = string_arg(args, "event", key);
+    if (!event) return responder.reject_message(event.error());
+    auto handler = integer_arg(args, "handler", key);
+    if (!handler) return responder.reject_message(handler.error());
+
+    if (command == "listen") {
+        caller.listeners[*event].insert(*handler);
+        return responder.resolve_json(std::to_string(*handler));
+    }
+    if (auto found = caller.listeners.find(*event); found != caller.listeners.end()) {
+        found->second.erase(*handler);
+        if (found->second.empty()) caller.listeners.erase(found);
+    }
+    responder.resolve_json("null");
+}
+
+void PageBridge::emit(std::string_view event, std::string payload_json) {
+    queue_.post([this, event = std::string(event), payload = std::move(payload_json)] { deliver_event(event, payload); });
+}
+
+void PageBridge::deliver_event(const std::string& event, const std::string& payload_json) {
+    for (auto& [label, state] : windows_) {
+        auto found = state.listeners.find(event);
+        if (found == state.listeners.end()) continue;
+        Json message = {{"event", event}, {"listeners", found->second}, {"json", payload_json}};
+        state.window->run_script(page_message_script(dump(message)));
+    }
+}
+
+}  // namespace molvex::shell

@@ -1,0 +1,44 @@
+#include "shell/webkitgtk/folder_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <utility>
+
+#include "platform/posix/machine.h"
+
+namespace molvex::shell::webkitgtk {
+namespace {
+
+using Done = std::function<void(std::optional<std::string>)>;
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* done = static_cast<Done*>(data);
+    std::optional<std::string> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = platform::posix::windows_path(file);
+            g_free(file);
+        }
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    (*done)(std::move(chosen));
+    delete done;
+}
+
+}  // namespace
+
+void show_folder_dialog(const FolderDialogOptions& options, Done done) {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(options.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
+                                                    nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    if (options.start_folder) {
+        if (auto host = platform::posix::host_path(*options.start_folder)) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), host->c_str());
+        }
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Done(std::move(done)));
+    gtk_widget_show(dialog);
+}
+
+}  // namespace molvex::shell::webkitgtk

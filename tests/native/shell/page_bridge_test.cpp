@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "shell/page_bridge.h"
+#include "shell/task_runtime.h"
+
+namespace molvex::shell {
+namespace {
+
+class FakeQueue final : public MainQueue {
+public:
+    void post(std::function<void()> work) override {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+    }
+    // Runs what was posted, on the test's thread, which plays the main thread.
+    void run_all() {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard lock(mutex_);
+                if (work_.empty()) return;
+                next = std::move(work_.front());
+                work_.pop_front();
+            }
+            next();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> work_;
+};
+
+class FakeWindow final : public PageWindow {
+public:
+    explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+    const std::string& label() const override { return label_; }
+    void run_script(const std::string& script) override { scripts.push_back(script); }
+    void minimize() override { operations.push_back("minimize"); }
+    void close() override { operations.push_back("close"); }
+    void show() override { operations.push_back("show"); }
+    void start_dragging() override { operations.push_back("start_dragging"); }
+    void toggle_maximize() override { operations.push_back("toggle_maximize"); }
+
+    // The messages the page received, decoded as the page decodes them.
+    std::vector<Json> messages() const {
+        constexpr std::string_view prefix = "window.__shellHost.__receive(";
+        std::vector<Json> decoded;
+        for (const auto& script : scripts) {
+            EXPECT_TRUE(script.starts_with(prefix) && script.ends_with(");")) << script;
+            std::string literal = script.substr(prefix.size(), script.size() - prefix.size() - 2);
+            for (unsigned char c : literal) EXPECT_LT(c, 0x80) << "literal is not ASCII: " << literal;
+            decoded.push_back(Json::parse(Json::parse(literal).get<std::string>()));
+        }
+        return decoded;
+    }
+
+    std::vector<std::string> scripts;
+    std::vector<std::string> operations;
+
+private:
+    std::string label_;
+};
+
+class NoApp final : public AppHandle {
+public:
+    void emit(std::string_view, std::string) override {}
+    TaskRuntime& runtime() override { return runtime_; }
+    std::optional<std::string> pick_folder(const FolderDialogOptions&) override { return std::nullopt; }
+
+private:
+    ThreadTaskRuntime runtime_{1};
+};
+
+// The page calls of a bridge with a small command set: "echo" answers its args, "later" keeps the
+// responder for the test, anything else is not handled.
+class PageBridgeTest : public ::testing::Test {
+protected:
+    PageBridgeTest()
+        : bridge_(PermissionAuthority{[this](std::string_view key, const CallOrigin& origin) {
+                      asked.push_back({std::string(key), origin});
+                      return origin.local && origin.window_label == "main" && allowed.contains(std::string(key));
+                  }},
+                  [this](CommandCall& call) {
+                      handled.push_back(call.name);
+                      if (call.name == "echo") {
+                          call.responder.resolve_json(call.args.dump());
+                          return true;
+                      }
+                      if (call.name == "later") {
+                          kept.push_back(call.responder);
+                          return true;
+                      }
+                      return false;
+                  },
+                  app_, queue) {
+        bridge_.attach(main);
+        bridge_.attach(other);
+    }
+
+    // Sends one call envelope from the page of `window` and runs the main thread's queue.
+    void call(PageWindow& window, int id, std::string_view cmd, std::string args_json, bool local = true) {
+        std::string envelope = R"({"id":)" + std::to_string(id) + R"(,"cmd":)" + Json(std::string(cmd)).dump();
+        if (!args_json.empty()) envelope += R"(,"args":)" + args_json;
+        envelope += "}";
+        bridge_.receive(window, envelope, local);
+        queue.run_all();
+    }
+
+    static Json answer(const FakeWindow& window) {
+        auto messages = window.messages();
+        EXPECT_EQ(messages.size(), 1u);
+        return messages.empty() ? Json() : messages.back();
+    }
+
+    struct Asked {
+        std::string key;
+        CallOrigin origin;
+    };
+
+    FakeQueue queue;
+    FakeWindow main{"main"};
+    FakeWindow other{"other"};
+    std::set<std::string> allowed = {"plugin:window|minimize", "plugin:window|close", "plugin:window|show",
+                                     "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize",
+                                     "plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|open"};
+    std::vector<Asked> asked;
+    std::vector<std::string> handled;
+    std::vector<Responder> kept;
+
+private:
+    NoApp app_;
+
+protected:
+    PageBridge bridge_;
+};
+
+TEST_F(PageBridgeTest, OwnCommandsReachTheHandlerWithTheirArgs) {
+    struct Case {
+        std::string args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"dir":"C:\\x","n":1.5})", R"({"dir":"C:\\x","n":1.5})"},
+        {"", "{}"},
+        {"null", "{}"},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        main.scripts.clear();
+        call(main, id, "echo", c.args);
+        Json message = answer(main);
+        EXPECT_EQ(message["id"], id);
+        EXPECT_EQ(message["ok"], true);
+        EXPECT_EQ(message["json"], c.expected);
+        ++id;
+    }
+    EXPECT_TRUE(asked.empty()) << "own commands are not looked up in the permission list";
+}
+
+TEST_F(PageBridgeTest, RefusedCallsRunNothing) {
+    struct Case {
+        std::string cmd;
+        bool local;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Setup_Info", true, "Command Setup_Info not found"},
+        {"echo ", true, "Command echo  not found"},
+        {"echo", false, "echo not allowed"},
+        {"plugin:window|maximize", true, "plugin:window|maximize not allowed"},
+        {"plugin:dialog|message", true, "plugin:dialog|message not allowed"},
+        {"plugin:window|show", false, "plugin:window|show not allowed"},
+        {"plugin:dialog|open", true, "Command plugin:dialog|open not found"},
+    };
+    for (const auto& c : cases) {
+        main.scripts.clear();
+        handled.clear();
+        call(main, 9, c.cmd, R"({"label":"main"})", c.local);
+        Json message = answer(main);
+        EXPECT_EQ(message["ok"], false) << c.cmd;
+        EXPECT_EQ(Json::parse(message["json"].get<std::string>()), c.message);
+        if (c.cmd != "Setup_Info" && c.cmd != "echo ") {
+            EXPECT_TRUE(handled.empty()) << c.cmd;
+        }
+    }
+    EXPECT_TRUE(main.operations.empty());
+}
+
+TEST_F(PageBridgeTest, PluginCallsAreCheckedWithTheCallersOriginAndWindow) {
+    call(other, 1, "plugin:window|show", R"({"label":"main"})");
+    call(main, 2, "plugin:window|show", R"({"label":"main"})", false);
+    call(main, 3, "plugin:window|show", R"({"label":"main"})");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].origin.window_label, "other");
+    EXPECT_TRUE(asked[0].origin.local);
+    EXPECT_EQ(asked[1].origin.window_label, "main");
+    EXPECT_FALSE(asked[1].origin.local);
+    EXPECT_EQ(main.operations, std::vector<std::string>{"show"});
+}
+
+TEST_F(PageBridgeTest, WindowCommandsActOnTheLabelledWindow) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"minimize", "minimize"},
+        {"show", "show"},
+        {"start_dragging", "start_dragging"},
+        {"internal_toggle_maximize", "toggle_maximize"},
+        {"close", "close"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [command, operation] : cases) {
+        call(main, 1, "plugin:window|" + command, R"({"label":"main"})");
+        expected.push_back(operation);
+    }
+    EXPECT_EQ(main.operations, expected);
+    for (const auto& message : main.messages()) EXPECT_EQ(message["json"], "null");
+
+    main.scripts.clear();
+    call(main, 2, "plugin:window|show", R"({"label":"elsewhere"})");
+    EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()), "window elsewhere not found");
+}
+
+TEST_F(PageBridgeTest, MalformedEnvelopesAreDropped) {
+    for (std::string_view text : {"", "[]", "{", R"({"cmd":"echo"})", R"({"id":"1","cmd":"echo"})",
+                                  R"({"id":1,"cmd":7})"}) {
+        bridge_.receive(main, text, true);
+    }
+    queue.run_all();
+    EXPECT_TRUE(main.scripts.empty());
+    EXPECT_TRUE(handled.empty());
+
+    call(main, 4, "echo", "[1]");
+    EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()),
+              "invalid args `args` for command `echo`: expected an object");
+}
+
+TEST_F(PageBridgeTest, AnswersFromWorkersArriveOnTheMainQueueOnce) {
+    call(main, 5, "later", "{}");
+    ASSERT_EQ(kept.size(), 1u);
+    std::thread worker([responder = kept[0]]() mutable {
+        responder.resolve_json(R"({"a":"\u2028</script>"})");
+        responder.reject_message("again");
+    });
+    worker.join();
+    EXPECT_TRUE(main.scripts.empty()) << "answers wait for the main thread";
+    queue.run_all();
+    Json message = answer(main);
+    EXPECT_EQ(message["id"], 5);
+    EXPECT_EQ(Json::parse(message["json"].get<std::string>())["a"], "\u2028</script>");
+}
+
+TEST_F(PageBridgeTest, AnswersOwedToAReplacedPageAreDropped) {
+    call(main, 6, "later", "{}");
+    bridge_.page_replaced(main);
+    kept[0].resolve_json("1");
+    queue.run_all();
+    EXPECT_TRUE(main.scripts.empty());
+}
+
+TEST_F(PageBridgeTest, EventsReachListenersInOrderUntilUnsubscribed) {
+    bridge_.emit("setup-progress", R"({"step":"early"})");
+    queue.run_all();
+    call(main, 1, "plugin:event|listen", R"({"event":"setup-progress","handler":11})");
+    call(other, 2, "plugin:event|listen", R"({"event":"other-event","handler":12})");
+    EXPECT_EQ(answer(main)["json"], "11");
+    main.scripts.clear();
+
+    std::thread worker([this] {
+        for (int i = 0; i < 50; ++i) bridge_.emit("setup-progress", R"({"n":)" + std::to_string(i) + "}");
+    });
+    worker.join();
+    queue.run_all();
+    auto messages = main.messages();
+    ASSERT_EQ(messages.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(messages[i]["event"], "setup-progress");
+        EXPECT_EQ(messages[i]["listeners"], Json::array({11}));
+        EXPECT_EQ(Json::parse(messages[i]["json"].get<std::string>())["n"], i);
+    }
+    EXPECT_TRUE(other.scripts.size() == 1) << "the other window listens to another event";
+
+    main.scripts.clear();
+    call(main, 3, "plugin:event|unlisten", R"({"event":"setup-progress","handler":11})");
+    bridge_.emit("setup-progress", "{}");
+    queue.run_all();
+    EXPECT_EQ(main.messages().size(), 1u) << "only the unlisten answer";
+}
+
+TEST_F(PageBridgeTest, AnEventSentBeforeAnAnswerArrivesFirst) {
+    call(main, 1, "plugin:event|listen", R"({"event":"setup-progress","handler":3})");
+    call(main, 2, "later", "{}");
+    main.scripts.clear();
+    std::thread worker([this, responder = kept[0]]() mutable {
+        bridge_.emit("setup-progress", R"({"step":"done","progress":1.0})");
+        responder.resolve_json(R"("C:\\Program Files\\Molvex")");
+    });
+    worker.join();
+    queue.run_all();
+    auto messages = main.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]["json"], R"({"step":"done","progress":1.0})");
+    EXPECT_EQ(messages[1]["id"], 2);
+}
+
+TEST_F(PageBridgeTest, ANewPageStartsWithoutListeners) {
+    call(main, 1, "plugin:event|listen", R"({"event":"setup-progress","handler":1})");
+    bridge_.page_replaced(main);
+    main.scripts.clear();
+    bridge_.emit("setup-progress", "{}");
+    queue.run_all();
+    EXPECT_TRUE(main.scripts.empty());
+}
+
+TEST_F(PageBridgeTest, EventArgsAreChecked) {
+    call(main, 1, "plugin:event|listen", R"({"event":"setup-progress"})");
+    EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()),
+              "invalid args `handler` for command `plugin:event|listen`: missing");
+}
+
+TEST_F(PageBridgeTest, ADetachedWindowGetsNothing) {
+    call(main, 1, "later", "{}");
+    bridge_.detach(main);
+    kept[0].resolve_json("1");
+    queue.run_all();
+    call(main, 2, "echo", "{}");
+    EXPECT_TRUE(main.scripts.empty());
+}
+
+}  // namespace
+}  // namespace molvex::shell
