@@ -44,7 +44,7 @@ std::expected<void, std::string> store_theme(std::string_view theme) {
 std::expected<void, std::string> place_uninstaller(std::string_view folder) {
     auto own_path = platform::current_exe_path();
     if (!own_path) return fail(platform::error_text(own_path.error()));
-    const std::string target = system::join(folder, uninstaller_name);
+    const std::string target = system::join(folder, system::uninstaller_file_name);
     if (system::same_path(*own_path, target)) return {};
     if (auto copied = platform::copy_file(*own_path, target); !copied) {
         return fail("Could not create the uninstaller: " + platform::error_text(copied.error()));
@@ -95,7 +95,7 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
     if (auto linked = write_shortcuts(folder, exe, desktop); !linked) return Failure(linked.error());
 
     progress("register", 0.94);
-    if (auto registered = register_uninstall(folder, exe, system::join(folder, uninstaller_name)); !registered) {
+    if (auto registered = register_uninstall(folder, exe, system::join(folder, system::uninstaller_file_name)); !registered) {
         return Failure(registered.error());
     }
 
