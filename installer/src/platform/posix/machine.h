@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/registry.h"
 
 namespace molvex::platform::posix {
 
@@ -47,6 +48,10 @@ Status seed_machine(std::string_view root, std::string_view tool_dir);
 
 // The host file that stores the credential for a target name.
 std::string credential_file(std::string_view target);
+
+// The names of a key's values, in the order they were first written: what a look at the whole
+// key in the registry editor shows.
+Result<std::vector<std::string>> registry_value_names(RegistryRoot root, std::string_view subkey);
 
 // Names compared as Windows compares file, key and variable names: without regard to case.
 bool same_name(std::string_view a, std::string_view b);

@@ -364,6 +364,17 @@ Status RegistryKey::write_value(std::string_view name, const RegistryValue& valu
     return write_values(*folder, *values);
 }
 
+Result<std::vector<std::string>> posix::registry_value_names(RegistryRoot root, std::string_view subkey) {
+    const std::lock_guard lock(registry_lock);
+    auto folder = key_folder(root, subkey, false);
+    if (!folder) return fail(folder.error().code);
+    auto values = read_values(*folder);
+    if (!values) return fail(values.error().code);
+    std::vector<std::string> names;
+    for (const auto& stored : *values) names.push_back(stored.name);
+    return names;
+}
+
 Status delete_registry_tree(RegistryRoot root, std::string_view subkey) {
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, false);

@@ -1,0 +1,82 @@
+// Stand-in tasklist.exe: this machine's processes, filtered with /FI "IMAGENAME eq <name>",
+// in Windows' table format (/NH leaves out the header).
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/posix/machine.h"
+
+using molvex::platform::posix::same_name;
+
+namespace {
+
+int invalid(std::string_view arg) {
+    std::printf("ERROR: Invalid argument/option - '%.*s'.\r\nType \"TASKLIST /?\" for usage.\r\n",
+                static_cast<int>(arg.size()), arg.data());
+    return 1;
+}
+
+// "IMAGENAME eq Molvex.exe" → "Molvex.exe".
+std::optional<std::string> image_filter(std::string_view filter) {
+    std::istringstream words{std::string(filter)};
+    std::string field, op, name;
+    if (!(words >> field >> op) || !same_name(field, "IMAGENAME") || !same_name(op, "eq")) return std::nullopt;
+    std::getline(words >> std::ws, name);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+// Resident memory as Windows prints it: "5,120 K".
+std::string memory_usage(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    unsigned long kib = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) kib = std::stoul(line.substr(6));
+    }
+    std::string digits = std::to_string(kib);
+    for (auto at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return digits + " K";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> image;
+    bool header = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (same_name(arg, "/NH")) {
+            header = false;
+        } else if (same_name(arg, "/FI") && i + 1 < argc) {
+            image = image_filter(argv[++i]);
+            if (!image) {
+                std::printf("ERROR: The search filter cannot be recognized.\r\n");
+                return 1;
+            }
+        } else {
+            return invalid(arg);
+        }
+    }
+
+    std::string rows;
+    for (const auto& process : molvex::platform::posix::machine_processes()) {
+        if (image && !same_name(process.image_name, *image)) continue;
+        char row[160];
+        std::snprintf(row, sizeof row, "%-25.25s %8d %-16s %11d %12s\r\n", process.image_name.c_str(), process.pid,
+                      "Console", 1, memory_usage(process.pid).c_str());
+        rows += row;
+    }
+    if (rows.empty()) {
+        std::printf("INFO: No tasks are running which match the specified criteria.\r\n");
+        return 0;
+    }
+    std::printf("\r\n");
+    if (header) {
+        std::printf("Image Name                     PID Session Name        Session#    Mem Usage\r\n"
+                    "========================= ======== ================ =========== ============\r\n");
+    }
+    std::fputs(rows.c_str(), stdout);
+    return 0;
+}
