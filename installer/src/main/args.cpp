@@ -31,15 +31,15 @@ std::expected<const shell::Json*, std::string> typed_arg(const shell::CommandCal
 }  // namespace
 
 std::expected<std::string, std::string> string_arg(const shell::CommandCall& call, std::string_view key) {
-    return typed_arg(call, key, shell::Json::value_t::string, "string").transform([](const shell::Json* value) {
-        return value->get<std::string>();
-    });
+    const auto value = typed_arg(call, key, shell::Json::value_t::string, "string");
+    if (!value) return std::unexpected(value.error());
+    return (*value)->get<std::string>();
 }
 
 std::expected<bool, std::string> bool_arg(const shell::CommandCall& call, std::string_view key) {
-    return typed_arg(call, key, shell::Json::value_t::boolean, "boolean").transform([](const shell::Json* value) {
-        return value->get<bool>();
-    });
+    const auto value = typed_arg(call, key, shell::Json::value_t::boolean, "boolean");
+    if (!value) return std::unexpected(value.error());
+    return (*value)->get<bool>();
 }
 
 }  // namespace molvex::app

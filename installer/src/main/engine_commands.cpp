@@ -7,7 +7,7 @@
 #include "main/args.h"
 #include "main/json_text.h"
 #include "main/progress.h"
-#include "setup/install.h"
+#include "setup/install_worker.h"
 
 namespace molvex::app {
 
@@ -23,7 +23,9 @@ void answer_run_install(shell::CommandCall& call) {
     auto outcome = std::make_shared<std::expected<std::string, std::string>>();
     app->runtime().spawn_blocking(
         [app, outcome, dir = std::move(*dir), theme = std::move(*theme), desktop = *desktop] {
-            const auto progress = [app](std::string_view step, double fraction) { emit_progress(*app, step, fraction); };
+            const setup::ProgressSink progress = [app](std::string_view step, double fraction) {
+                emit_progress(*app, step, fraction);
+            };
             *outcome = setup::perform_install(progress, dir, theme, desktop);
         },
         [responder = call.responder, outcome]() mutable {

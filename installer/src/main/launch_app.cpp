@@ -7,7 +7,10 @@
 namespace molvex::app {
 
 platform::Command launch_command(std::string_view dir) {
-    return {.program = system::join(dir, system::product_exe_name), .working_dir = std::string(dir)};
+    platform::Command command;
+    command.program = system::join(dir, system::product_exe_name);
+    command.working_dir = std::string(dir);
+    return command;
 }
 
 std::expected<void, std::string> launch_app(std::string_view dir) {

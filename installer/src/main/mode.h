@@ -8,7 +8,6 @@
 namespace molvex::app {
 
 inline constexpr std::string_view uninstall_switch = "--uninstall";
-inline constexpr std::string_view uninstaller_file_name = "uninstall.exe";
 
 // True for uninstall: the switch among the process's arguments, or the program's file named
 // uninstall.exe. Every call in a process gives the same answer.
@@ -16,9 +15,6 @@ bool is_uninstall_mode();
 
 // Any argument, the program as invoked included, equal to the switch exactly.
 bool has_uninstall_switch(std::span<const std::string> args);
-
-// The file name is uninstall.exe once ASCII A-Z are folded to lower case on both sides.
-bool is_uninstaller_name(std::string_view file_name);
 
 inline std::string_view mode_text(bool uninstall) { return uninstall ? "uninstall" : "install"; }
 

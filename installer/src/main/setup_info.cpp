@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/registry.h"
+#include "setup/install_worker.h"
+#include "setup/uninstall_registration.h"
 #include "system/paths.h"
 #include "system/queries.h"
 
@@ -21,9 +23,6 @@ namespace {
 using platform::RegistryKey;
 using platform::RegistryRoot;
 
-constexpr std::string_view uninstall_key = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Molvex)";
-constexpr std::string_view settings_key = R"(Software\Molvex)";
-
 std::string program_files_dir() {
     for (const auto name : {"ProgramW6432", "ProgramFiles"}) {
         if (auto var = platform::env_var(name); var.is_unicode()) return std::move(var.value);
@@ -32,7 +31,7 @@ std::string program_files_dir() {
 }
 
 std::optional<ExistingInstall> existing_install() {
-    const auto key = RegistryKey::open(RegistryRoot::local_machine, uninstall_key);
+    const auto key = RegistryKey::open(RegistryRoot::local_machine, setup::uninstall_key);
     if (!key) return std::nullopt;
     auto dir = key->read_text("InstallLocation");
     if (!dir) return std::nullopt;
@@ -49,9 +48,9 @@ std::optional<std::string> own_folder() {
 }
 
 std::string saved_theme() {
-    const auto key = RegistryKey::open(RegistryRoot::current_user, settings_key);
+    const auto key = RegistryKey::open(RegistryRoot::current_user, setup::settings_key);
     if (key) {
-        if (auto theme = key->read_text("Theme"); theme && system::is_valid_theme(*theme)) return std::move(*theme);
+        if (auto theme = key->read_text(setup::theme_value); theme && system::is_valid_theme(*theme)) return std::move(*theme);
     }
     return "dark";
 }
@@ -66,11 +65,10 @@ double size_mb(std::string_view plain_size_text) {
     return std::round(size * 0x1p-20 * 10.0) / 10.0;
 }
 
-SetupInfo read_setup_info() {
+SetupInfo read_setup_info(bool uninstall) {
     const std::string program_files = program_files_dir();
     auto existing = existing_install();
     const auto own = own_folder();
-    const bool uninstall = is_uninstall_mode();
 
     std::string default_dir;
     if (existing) {
@@ -107,6 +105,6 @@ std::string to_json(const SetupInfo& info) {
     return json;
 }
 
-void answer_setup_info(shell::CommandCall& call) { call.responder.resolve_json(to_json(read_setup_info())); }
+void answer_setup_info(shell::CommandCall& call) { call.responder.resolve_json(to_json(read_setup_info(is_uninstall_mode()))); }
 
 }  // namespace molvex::app

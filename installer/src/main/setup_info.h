@@ -25,8 +25,9 @@ struct SetupInfo {
     std::string theme;
 };
 
-// Read afresh from the environment, the registry and the machine on every call; never fails.
-SetupInfo read_setup_info();
+// Read afresh from the environment, the registry and the machine on every call, for the
+// given mode; never fails.
+SetupInfo read_setup_info(bool uninstall_mode);
 
 // Compact JSON, keys in the order of SetupInfo.
 std::string to_json(const SetupInfo& info);
@@ -35,6 +36,7 @@ std::string to_json(const SetupInfo& info);
 // text is not a number.
 double size_mb(std::string_view plain_size_text);
 
+// The command: the record for the mode is_uninstall_mode gives.
 void answer_setup_info(shell::CommandCall& call);
 
 }  // namespace molvex::app

@@ -1,5 +1,7 @@
 #include "main/startup.h"
 
+#include <utility>
+
 #include "config/context.h"
 #include "main/dispatch.h"
 #include "main/fatal_stop.h"
@@ -24,6 +26,9 @@ void run_setup(const shell::PageTable& pages) {
     if (!app) fatal_stop("error while starting Molvex Setup: " + app.error());
 
     (*app)->run([uninstall](shell::RunEvent event) { schedule_self_delete(uninstall, event); });
+    // The shell ends the process when its loop is over; the compiler cannot see that through
+    // a virtual call.
+    std::unreachable();
 }
 
 }  // namespace molvex::app
