@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <pthread.h>
 
@@ -66,10 +67,14 @@ TEST(AppConfig, OneMainWindowWithEightDifferences) {
               (std::array<std::uint8_t, 4>{0x0A, 0x0A, 0x0B, 0xFF}));
 }
 
-TEST(AppConfig, PolicyComesFromItsFileAsOneLine) {
+TEST(AppConfig, PolicyIsTheTextOfItsFile) {
+    std::ifstream file(std::filesystem::path(MOLVEX_SOURCE_DIR) / "installer/config/content-security-policy.txt");
+    std::string text;
+    std::getline(file, text);
+    EXPECT_EQ(content_security_policy, text);
     EXPECT_EQ(app_config().security.content_security_policy, content_security_policy);
-    EXPECT_TRUE(content_security_policy.starts_with("default-src 'self'; script-src 'self';"));
-    EXPECT_TRUE(content_security_policy.ends_with("connect-src ipc: http://ipc.localhost"));
+    EXPECT_TRUE(app_config().security.allow_policy_modification);
+    EXPECT_FALSE(app_config().security.freeze_prototype);
 }
 
 TEST(AppConfig, BundleIconsAreBuilt) {

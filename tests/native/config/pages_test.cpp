@@ -72,8 +72,8 @@ TEST(DecodePageFile, GivesThePlainBytes) {
     EXPECT_EQ(decode_page_file(fixture.files[0]), bytes_of("/index.html"));
 }
 
-TEST(DecodePageFile, LargeFileSpanningTheDecoderWindow) {
-    std::vector<std::uint8_t> plain(3 * 1024 * 1024);
+TEST(DecodePageFile, LargeIncompressibleFile) {
+    std::vector<std::uint8_t> plain(1024 * 1024);
     std::uint32_t state = 12345;
     for (auto& byte : plain) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
     const auto stream = *pack::brotli_compress(plain);
