@@ -10,8 +10,8 @@ namespace molvex::app {
 namespace {
 
 using namespace std::string_literals;
-using testing::Answer;
-using testing::FakeApp;
+using fakes::Answer;
+using fakes::FakeApp;
 
 class UnknownCommand : public ::testing::TestWithParam<std::string> {};
 

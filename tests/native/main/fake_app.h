@@ -11,7 +11,7 @@
 
 #include "shell/shell.h"
 
-namespace molvex::app::testing {
+namespace molvex::app::fakes {
 
 struct Answer {
     bool ok = false;
@@ -64,4 +64,4 @@ private:
     std::deque<std::function<void()>> tasks_;
 };
 
-}  // namespace molvex::app::testing
+}  // namespace molvex::app::fakes

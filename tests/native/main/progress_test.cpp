@@ -12,7 +12,7 @@ namespace {
 using Event = std::pair<std::string, std::string>;
 
 TEST(Progress, QueuesOneSetupProgressEventPerCallInOrder) {
-    testing::FakeApp app;
+    fakes::FakeApp app;
     emit_progress(app, "prepare", 0.02);
     emit_progress(app, "extract", 0.05 + 0.75 * 0.5);
     emit_progress(app, "done", 1);
