@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "'%s' is not recognized as an internal or external command,\r\noperable program or batch file.\r\n",
                          name.c_str());
-            status = 9009;
+            status = 1;  // Windows says 9009, which a host exit status cannot carry
         }
     }
     return status;

@@ -52,10 +52,9 @@ std::vector<std::string_view> key_names(std::string_view subkey) {
     return names;
 }
 
-bool is_directory(const std::string& host, struct stat* info = nullptr) {
-    struct stat local {};
-    struct stat& target = info ? *info : local;
-    return ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+bool is_directory(const std::string& host) {
+    struct stat info {};
+    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The key's folder; with `create`, missing keys on the way are made.
@@ -290,15 +289,11 @@ Status write_values(const std::string& folder, const std::vector<StoredValue>& v
 
 class RegistryKey::Impl {
 public:
-    Impl(std::string folder, const struct stat& info, bool writable)
-        : folder_(std::move(folder)), device_(info.st_dev), inode_(info.st_ino), writable_(writable) {}
+    Impl(std::string folder, bool writable) : folder_(std::move(folder)), writable_(writable) {}
 
     // The key's folder, unless the key was deleted since it was opened.
     Result<std::string> folder() const {
-        struct stat info {};
-        if (!is_directory(folder_, &info) || info.st_dev != device_ || info.st_ino != inode_) {
-            return fail(win32::ERROR_KEY_DELETED);
-        }
+        if (!is_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
         return folder_;
     }
 
@@ -306,8 +301,6 @@ public:
 
 private:
     std::string folder_;
-    dev_t device_;
-    ino_t inode_;
     bool writable_;
 };
 
@@ -317,9 +310,8 @@ Result<RegistryKey> open_key(RegistryRoot root, std::string_view subkey, bool cr
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, create);
     if (!folder) return fail(folder.error().code);
-    struct stat info {};
-    if (!is_directory(*folder, &info)) return fail(win32::ERROR_FILE_NOT_FOUND);
-    return RegistryKey(std::make_unique<RegistryKey::Impl>(std::move(*folder), info, create));
+    if (!is_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+    return RegistryKey(std::make_unique<RegistryKey::Impl>(std::move(*folder), create));
 }
 
 }  // namespace
