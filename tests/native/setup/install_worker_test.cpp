@@ -253,6 +253,48 @@ TEST_F(PerformInstall, AnUnknownThemeIsReportedOnlyAfterTheFolderTests) {
     }
 }
 
+TEST_F(PerformInstall, ADamagedPayloadLeavesAnEarlierMolvexUntouched) {
+    ASSERT_TRUE(install("C:\\Program Files\\Molvex"));
+    const auto earlier = payload.plain;
+    payload = make_payload(sample_bytes(50'000, 9));
+    payload.sha256_hex.assign(64, '0');
+    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
+              std::unexpected<std::string>("The installer is damaged. Download it again from the Molvex website."));
+    EXPECT_EQ(read_file("C:\\Program Files\\Molvex\\Molvex.exe"), earlier);
+    EXPECT_FALSE(file_exists("C:\\Program Files\\Molvex\\Molvex.exe.new"));
+}
+
+// Each later step that fails keeps what the steps before it made and writes nothing after it.
+TEST_F(PerformInstall, AnUninstallerThatCannotBeWrittenStopsBeforeTheLinks) {
+    ASSERT_TRUE(platform::create_directories("C:\\Program Files\\Molvex\\uninstall.exe"));
+    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
+              std::unexpected("Could not create the uninstaller: " +
+                              platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
+    EXPECT_EQ(read_file("C:\\Program Files\\Molvex\\Molvex.exe"), payload.plain);
+    EXPECT_FALSE(file_exists(start_menu_link));
+    EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
+}
+
+TEST_F(PerformInstall, AStartMenuLinkThatCannotBeWrittenStopsBeforeTheDesktopLink) {
+    ASSERT_TRUE(platform::create_directories(start_menu_link));
+    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
+              std::unexpected("Could not create shortcut " + start_menu_link + ": io:" +
+                              platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
+    EXPECT_TRUE(file_exists("C:\\Program Files\\Molvex\\uninstall.exe"));
+    EXPECT_FALSE(file_exists(desktop_link));
+    EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
+}
+
+TEST_F(PerformInstall, ADesktopLinkThatCannotBeWrittenStopsBeforeTheRegistration) {
+    ASSERT_TRUE(platform::create_directories(desktop_link));
+    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
+              std::unexpected("Could not create shortcut " + desktop_link + ": io:" +
+                              platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
+    EXPECT_EQ(read_bytes(start_menu_link), expected_link("C:\\Program Files\\Molvex"));
+    EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
+    EXPECT_EQ(events.back(), (Event{"shortcuts", 0.86}));
+}
+
 TEST_F(PerformInstall, AMolvexHeldOpenIsNotReplacedAndTheNewFileStays) {
     ASSERT_TRUE(install("C:\\Program Files\\Molvex"));
     auto holder = platform::create_for_writing("C:\\Program Files\\Molvex\\Molvex.exe", platform::share::none);
