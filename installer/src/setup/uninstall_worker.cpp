@@ -22,14 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 bool exists(std::string_view path) { return platform::file_attributes(path).has_value(); }
 
-std::string undo_failure_text(std::uint32_t exit_code) {
-    // Molvex reports the number of tweaks it could not undo as its exit code.
-    const auto failures = static_cast<std::int32_t>(exit_code);
-    return std::to_string(failures) + (failures == 1 ? " tweak" : " tweaks") +
-           " could not be undone, so Molvex was left installed. Open Molvex, go to Safety and use Undo "
-           "everything to see why.";
-}
-
 // Has Molvex undo its tweaks; true once it ended with exit code 0.
 std::expected<void, std::string> undo_tweaks(const std::string& product, const std::string& folder,
                                              const UndoWait& wait) {
@@ -65,6 +57,14 @@ void remove_credential() {
 }
 
 }  // namespace
+
+std::string undo_failure_text(std::uint32_t exit_code) {
+    // Molvex reports the number of tweaks it could not undo as its exit code.
+    const auto failures = static_cast<std::int32_t>(exit_code);
+    return std::to_string(failures) + (failures == 1 ? " tweak" : " tweaks") +
+           " could not be undone, so Molvex was left installed. Open Molvex, go to Safety and use Undo "
+           "everything to see why.";
+}
 
 std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSink& progress, bool revert,
                                                                const UndoWait& wait) {

@@ -23,6 +23,9 @@ struct UndoWait {
 
 inline constexpr std::string_view credential_target = "session.Molvex";
 
+// The sentence for an undo run that ended with a non-zero exit code, read as signed 32 bits.
+std::string undo_failure_text(std::uint32_t exit_code);
+
 // Blocks until the removal has finished. The folder is always that of the running program.
 std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSink& progress, bool revert,
                                                                const UndoWait& wait = {});

@@ -1,0 +1,205 @@
+#include "setup/uninstall_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine_files.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "setup/install_worker.h"
+#include "setup/self_delete.h"
+#include "setup/uninstall_registration.h"
+
+namespace molvex::setup {
+namespace {
+
+using platform::RegistryRoot;
+
+const std::string folder = R"(C:\Program Files\Molvex)";
+const std::string uninstaller = folder + R"(\uninstall.exe)";
+const std::string product = folder + R"(\Molvex.exe)";
+const std::string start_menu_link = R"(C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Molvex.lnk)";
+const std::string desktop_link = R"(C:\Users\user\Desktop\Molvex.lnk)";
+const std::string local_data = R"(C:\Users\user\AppData\Local\Molvex)";
+
+// What one run of the driver printed: its progress events and its last line.
+struct Removal {
+    std::vector<std::string> events;
+    std::string outcome;
+};
+
+class PerformUninstall : public testing::MachineFiles {
+protected:
+    void SetUp() override {
+        testing::MachineFiles::SetUp();
+        auto installed = perform_install([](std::string_view, double) {}, folder, "light", true, embedded_payload(),
+                                         std::chrono::milliseconds(0));
+        ASSERT_TRUE(installed) << installed.error();
+        // The removal runs inside the installed uninstaller, so that its folder is the Molvex folder.
+        std::filesystem::copy_file(UNINSTALL_DRIVER, host(uninstaller),
+                                   std::filesystem::copy_options::overwrite_existing);
+        store_credential(credential_target);
+        write_file(local_data + R"(\state.json)", {'{', '}'});
+    }
+
+    // Replaces Molvex.exe with a program that undoes nothing and answers the given shell code.
+    void molvex_that(std::string_view shell_body) {
+        std::string script = "#!/bin/sh\n" + std::string(shell_body) + "\n";
+        write_file(product, std::vector<std::uint8_t>(script.begin(), script.end()));
+        std::filesystem::permissions(host(product), std::filesystem::perms(0755));
+    }
+
+    Removal remove(std::vector<std::string> args) {
+        platform::Command command;
+        command.program = uninstaller;
+        command.args = std::move(args);
+        auto ran = platform::run_to_completion(command);
+        EXPECT_TRUE(ran);
+        Removal removal;
+        std::istringstream lines(ran ? ran->standard_output : "");
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("event ")) {
+                removal.events.push_back(line.substr(6));
+            } else {
+                removal.outcome = line;
+            }
+        }
+        return removal;
+    }
+
+    bool key_exists(RegistryRoot root, std::string_view subkey) {
+        return platform::RegistryKey::open(root, subkey).has_value();
+    }
+
+    void expect_nothing_removed() {
+        EXPECT_TRUE(file_exists(product));
+        EXPECT_TRUE(file_exists(start_menu_link));
+        EXPECT_TRUE(file_exists(desktop_link));
+        EXPECT_TRUE(key_exists(RegistryRoot::local_machine, uninstall_key));
+        EXPECT_TRUE(key_exists(RegistryRoot::current_user, settings_key));
+        EXPECT_TRUE(has_credential(credential_target));
+    }
+};
+
+TEST_F(PerformUninstall, RemovalAfterUndoDeletesEverythingAndTheLocalData) {
+    const Removal removal = remove({"--revert"});
+    EXPECT_EQ(removal.outcome, "ok reverted=1 failures=0");
+    EXPECT_EQ(removal.events, (std::vector<std::string>{"prepare 0.05", "revert 0.15", "files 0.6", "done 1"}));
+    EXPECT_FALSE(file_exists(product));
+    EXPECT_FALSE(file_exists(start_menu_link));
+    EXPECT_FALSE(file_exists(desktop_link));
+    EXPECT_FALSE(key_exists(RegistryRoot::local_machine, uninstall_key));
+    EXPECT_FALSE(key_exists(RegistryRoot::current_user, settings_key));
+    EXPECT_FALSE(has_credential(credential_target));
+    EXPECT_FALSE(file_exists(local_data));
+    EXPECT_TRUE(file_exists(uninstaller));
+}
+
+TEST_F(PerformUninstall, RemovalWithoutUndoKeepsTheLocalData) {
+    const Removal removal = remove({});
+    EXPECT_EQ(removal.outcome, "ok reverted=0 failures=0");
+    EXPECT_EQ(removal.events, (std::vector<std::string>{"prepare 0.05", "files 0.6", "done 1"}));
+    EXPECT_FALSE(file_exists(product));
+    EXPECT_FALSE(has_credential(credential_target));
+    EXPECT_TRUE(file_exists(local_data));
+}
+
+TEST_F(PerformUninstall, UndoAskedButMolvexMissingSkipsTheUndo) {
+    remove_tree(product);
+    const Removal removal = remove({"--revert"});
+    EXPECT_EQ(removal.outcome, "ok reverted=0 failures=0");
+    EXPECT_EQ(removal.events, (std::vector<std::string>{"prepare 0.05", "files 0.6", "done 1"}));
+    EXPECT_TRUE(file_exists(local_data));
+}
+
+TEST_F(PerformUninstall, FailedUndoRemovesNothing) {
+    const struct {
+        const char* molvex;
+        const char* outcome;
+    } cases[] = {
+        {"exit 1", "error 1 tweak could not be undone, so Molvex was left installed. Open Molvex, go to Safety and use "
+                   "Undo everything to see why."},
+        {"exit 2", "error 2 tweaks could not be undone, so Molvex was left installed. Open Molvex, go to Safety and "
+                   "use Undo everything to see why."},
+        {"exec sleep 60", "error Undoing tweaks took too long. Open Molvex and use Safety > Undo everything, then run "
+                          "the uninstaller again."},
+    };
+    for (const auto& c : cases) {
+        molvex_that(c.molvex);
+        const Removal removal = remove({"--revert", "--undo-limit-ms=300"});
+        EXPECT_EQ(removal.outcome, c.outcome);
+        EXPECT_EQ(removal.events, (std::vector<std::string>{"prepare 0.05", "revert 0.15"}));
+        expect_nothing_removed();
+    }
+}
+
+TEST(UndoFailureText, ExitCodeReadAsSigned32Bits) {
+    EXPECT_TRUE(undo_failure_text(1).starts_with("1 tweak could not be undone,"));
+    EXPECT_TRUE(undo_failure_text(2).starts_with("2 tweaks could not be undone,"));
+    EXPECT_TRUE(undo_failure_text(4294967295u).starts_with("-1 tweaks could not be undone,"));
+}
+
+TEST_F(PerformUninstall, LockedMolvexStopsAfterLinksKeysAndCredential) {
+    // A running image cannot be deleted, as on Windows; the wait for it to stop finds it
+    // still there because taskkill here does nothing.
+    replace_tool_with_no_op("taskkill.exe");
+    start_molvex(product);
+    const Removal removal = remove({});
+    EXPECT_TRUE(removal.outcome.starts_with("error Could not remove Molvex.exe: ")) << removal.outcome;
+    EXPECT_TRUE(removal.outcome.ends_with(" (os error 5)")) << removal.outcome;
+    EXPECT_FALSE(file_exists(start_menu_link));
+    EXPECT_FALSE(key_exists(RegistryRoot::local_machine, uninstall_key));
+    EXPECT_FALSE(has_credential(credential_target));
+    EXPECT_TRUE(file_exists(product));
+}
+
+class SelfDelete : public PerformUninstall {
+protected:
+    // The detached command pauses about two seconds; wait well beyond that for its work.
+    bool gone_eventually(std::string_view path) {
+        for (int i = 0; i < 100 && file_exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !file_exists(path);
+    }
+};
+
+TEST_F(SelfDelete, SuccessfulRemovalDeletesTheUninstallerAndItsEmptyFolder) {
+    EXPECT_EQ(remove({"--exit"}).outcome, "ok reverted=0 failures=0");
+    EXPECT_TRUE(gone_eventually(folder));
+}
+
+TEST_F(SelfDelete, FolderWithOtherFilesKeepsThemAndLosesOnlyTheUninstaller) {
+    write_file(folder + R"(\notes.txt)", {'x'});
+    EXPECT_EQ(remove({"--exit"}).outcome, "ok reverted=0 failures=0");
+    EXPECT_TRUE(gone_eventually(uninstaller));
+    EXPECT_TRUE(file_exists(folder + R"(\notes.txt)"));
+}
+
+TEST_F(SelfDelete, FailedRemovalDeletesNothing) {
+    molvex_that("exit 3");
+    EXPECT_TRUE(remove({"--revert", "--exit"}).outcome.starts_with("error 3 tweaks"));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(file_exists(uninstaller));
+}
+
+TEST(SelfDeleteCommand, PathsWithBlanksAndAmpersandsStayQuoted) {
+    EXPECT_EQ(self_delete_command_text(R"(C:\Program Files\Molvex & Co\uninstall.exe)", R"(C:\Program Files\Molvex & Co)"),
+              R"(ping 127.0.0.1 -n 3 > nul & del /f /q "C:\Program Files\Molvex & Co\uninstall.exe" & rmdir "C:\Program Files\Molvex & Co")");
+}
+
+TEST(SelfDeleteCommand, CommandLineCarriesTheTextUnquoted) {
+    platform::Command command;
+    command.program = R"(C:\Windows\System32\cmd.exe)";
+    command.args = {"/d", "/c"};
+    command.raw_tail = self_delete_command_text(R"(C:\Program Files\Molvex\uninstall.exe)", R"(C:\Program Files\Molvex)");
+    EXPECT_EQ(platform::command_line(command),
+              R"("C:\Windows\System32\cmd.exe" /d /c ping 127.0.0.1 -n 3 > nul & del /f /q "C:\Program Files\Molvex\uninstall.exe" & rmdir "C:\Program Files\Molvex")");
+}
+
+}  // namespace
+}  // namespace molvex::setup
