@@ -291,7 +291,8 @@ export function useBrowser(before, after) {
  * Opens the page in a fresh browser context.
  * options: info (setup_info answer), answers (more scripted answers), listenError,
  * reducedMotion ('reduce' | 'no-preference'), colorScheme ('dark' | 'light'),
- * clock (true: install fake timers before the page loads), noBridge.
+ * clock (true: install fake timers before the page loads), noBridge, waitForShow
+ * (false: return before the window is shown).
  */
 export async function openPage(browser, url, options = {}) {
   const context = await browser.newContext({

@@ -12,7 +12,7 @@ describe('page helpers', { skip: skipReason }, () => {
 
   const inPage = (fn, arg) => d.page.evaluate(fn, arg);
 
-  it('h: the spec gives the tag and the classes', async () => {
+  it('h: "tag.class.class" gives the tag and the classes', async () => {
     const r = await inPage(async () => {
       const { h } = await import('/js/lib.js');
       const a = h('div.result-mark.warn');
