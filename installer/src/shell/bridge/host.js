@@ -78,27 +78,13 @@
     else answer(message);
   }
 
-  // Press handling for frameless windows: a primary press directly on an element marked with an
-  // empty data-drag-region moves the window; a double press asks for the maximise toggle.
-  const clickableTags = new Set(['A', 'BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'LABEL', 'SUMMARY']);
-  const clickableRoles = new Set(['button', 'link', 'menuitem', 'tab', 'checkbox', 'radio', 'switch', 'option']);
-
-  function isClickable(el) {
-    if (clickableTags.has(el.tagName)) return true;
-    const editable = el.getAttribute('contenteditable');
-    if (editable !== null && editable !== 'false') return true;
-    const tabindex = el.getAttribute('tabindex');
-    if (tabindex !== null && tabindex !== '-1') return true;
-    return clickableRoles.has(el.getAttribute('role'));
-  }
-
+  // Press handling for frameless windows. Walking out from the pressed element past SVG
+  // elements, a clickable element ends the walk and the first marked element counts only if it was
+  // pressed itself; so a press moves the window exactly when it lands on a marked, non-SVG element
+  // (data-drag-region with an empty value), never on anything inside one.
   function startsDrag(target) {
-    for (let el = target; el instanceof Element; el = el.parentElement) {
-      if (el instanceof SVGElement) continue;
-      if (el.getAttribute('data-drag-region') === '') return el === target;
-      if (isClickable(el)) return false;
-    }
-    return false;
+    return target instanceof Element && !(target instanceof SVGElement) &&
+      target.getAttribute('data-drag-region') === '';
   }
 
   document.addEventListener('mousedown', (event) => {

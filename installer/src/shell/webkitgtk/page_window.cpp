@@ -125,8 +125,14 @@ void GtkPageWindow::minimize() {
 
 void GtkPageWindow::close() {
     // The call arrives inside a signal of the web view; it is destroyed once that has returned.
+    // A window never shown has no close request to answer, so it goes at once.
     hooks_.queue->post([this] {
-        if (window_ != nullptr) gtk_window_close(window_);
+        if (window_ == nullptr) return;
+        if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
+            gtk_window_close(window_);
+        } else {
+            gtk_widget_destroy(GTK_WIDGET(window_));
+        }
     });
 }
 
