@@ -273,6 +273,25 @@ TEST_F(BackendTest, PressesOnDragRegionsSendTheWindowCommands) {
     EXPECT_EQ(sent, expected);
 }
 
+TEST_F(BackendTest, APressOnADragRegionMovesTheWindow) {
+    auto on_line = [&](const Json& line) {
+        if (line["kind"] != "call" || line["name"] != "mark") return;
+        // Press 20 px below the window's top edge, move by (120, 70), release.
+        std::string script =
+            "eval $(xdotool search --onlyvisible --name \"Probe Window\" getwindowgeometry --shell); "
+            "xdotool mousemove $((X + 300)) $((Y + 20)) sleep 0.2 mousedown 1 sleep 0.2 "
+            "mousemove $((X + 340)) $((Y + 40)) sleep 0.1 mousemove $((X + 420)) $((Y + 90)) sleep 0.2 mouseup 1";
+        EXPECT_EQ(std::system(("DISPLAY=" + display() + " sh -c '" + script + "'").c_str()), 0);
+    };
+    ProbeRun probe = run_probe("move.html", {}, on_line);
+    ASSERT_EQ(probe.exit_code, 0);
+    Json report = probe.report();
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["after"]["x"].get<int>() - report["before"]["x"].get<int>(), 120);
+    EXPECT_EQ(report["after"]["y"].get<int>() - report["before"]["y"].get<int>(), 70);
+    EXPECT_EQ(report["after"]["width"], 780) << "moving keeps the size";
+}
+
 TEST_F(BackendTest, TheFolderDialogBlocksOnlyItsTask) {
     fs::path machine = fs::temp_directory_path() / ("shell-pick-" + std::to_string(getpid()));
     fs::path start_folder = machine / "drives" / "c" / "Apps";
