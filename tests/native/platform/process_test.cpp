@@ -112,7 +112,7 @@ TEST_F(Processes, StartFailuresGiveTheCodesCreateProcessGives) {
 }
 
 TEST_F(Processes, AStartedProcessIsPolledAndTerminatedWithAnExitCode) {
-    auto process = start_process(script("sleep 30"));
+    auto process = start_process(script("exec sleep 30"));
     ASSERT_TRUE(process);
     EXPECT_EQ(process->try_wait().value(), std::nullopt);
     ASSERT_TRUE(process->terminate(0xFFFFFFFF));
