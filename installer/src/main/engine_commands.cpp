@@ -8,6 +8,7 @@
 #include "main/json_text.h"
 #include "main/progress.h"
 #include "setup/install_worker.h"
+#include "setup/uninstall_worker.h"
 
 namespace molvex::app {
 
@@ -37,9 +38,31 @@ void answer_run_install(shell::CommandCall& call) {
         });
 }
 
+std::string uninstall_result_json(const setup::UninstallOutcome& outcome) {
+    return std::string(R"({"reverted":)") + std::string(json_bool(outcome.reverted)) + R"(,"revertFailures":)" +
+           std::to_string(outcome.revert_failures) + "}";
+}
+
 void answer_run_uninstall(shell::CommandCall& call) {
-    if (const auto revert = bool_arg(call, "revert"); !revert) return call.responder.reject_message(revert.error());
-    call.responder.reject_message("Removal is not available in this build.");
+    const auto revert = bool_arg(call, "revert");
+    if (!revert) return call.responder.reject_message(revert.error());
+
+    shell::AppHandle* app = call.app;
+    auto outcome = std::make_shared<std::expected<setup::UninstallOutcome, std::string>>();
+    app->runtime().spawn_blocking(
+        [app, outcome, revert = *revert] {
+            const setup::ProgressSink progress = [app](std::string_view step, double fraction) {
+                emit_progress(*app, step, fraction);
+            };
+            *outcome = setup::perform_uninstall(progress, revert);
+        },
+        [responder = call.responder, outcome]() mutable {
+            if (*outcome) {
+                responder.resolve_json(uninstall_result_json(**outcome));
+            } else {
+                responder.reject_message(outcome->error());
+            }
+        });
 }
 
 }  // namespace molvex::app

@@ -6,7 +6,7 @@
 #include "main/dispatch.h"
 #include "main/fatal_stop.h"
 #include "main/mode.h"
-#include "main/self_delete_placeholder.h"
+#include "setup/self_delete.h"
 #include "shell/bridge_scripts.h"
 #include "shell/shell.h"
 
@@ -25,7 +25,9 @@ void run_setup(const shell::PageTable& pages) {
     auto app = builder.build(std::move(*context));
     if (!app) fatal_stop("error while starting Molvex Setup: " + app.error());
 
-    (*app)->run([uninstall](shell::RunEvent event) { schedule_self_delete(uninstall, event); });
+    (*app)->run([uninstall](shell::RunEvent event) {
+        setup::schedule_self_delete(uninstall, event.kind == shell::RunEventKind::exit);
+    });
     // The shell ends the process when its loop is over; the compiler cannot see that through
     // a virtual call.
     std::unreachable();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fake_app.h"
+#include "main/engine_commands.h"
 
 namespace molvex::app {
 namespace {
@@ -77,12 +78,10 @@ TEST(Dispatch, TaskCommandsReturnAtOnceAndAnswerFromTheirTask) {
     }
 }
 
-TEST(Dispatch, RemovalIsRefusedWithAPlainSentenceForNow) {
-    FakeApp app;
-    auto call = app.call("run_uninstall", {{"revert", true}});
-    ASSERT_TRUE(dispatch_command(call));
-    app.run_tasks();
-    EXPECT_EQ(app.answers, (std::vector<Answer>{{false, R"("Removal is not available in this build.")"}}));
+TEST(UninstallResult, IsCompactJsonWithBothKeysInOrder) {
+    EXPECT_EQ(uninstall_result_json({.reverted = true, .revert_failures = 0}), R"({"reverted":true,"revertFailures":0})");
+    EXPECT_EQ(uninstall_result_json({.reverted = false, .revert_failures = 0}), R"({"reverted":false,"revertFailures":0})");
+    EXPECT_EQ(uninstall_result_json({.reverted = false, .revert_failures = -2}), R"({"reverted":false,"revertFailures":-2})");
 }
 
 }  // namespace
