@@ -110,6 +110,7 @@ TEST_F(MachinePaths, RelativeNamesStartFromTheCurrentFolder) {
     EXPECT_EQ(host_path("System32\\cmd.exe"), root() + "/drives/c/Windows/System32/cmd.exe");
     EXPECT_EQ(host_path("\\Temp"), root() + "/drives/c/Temp");
     EXPECT_EQ(host_path("C:System32"), root() + "/drives/c/Windows/System32");
+    EXPECT_EQ(host_path("c:"), root() + "/drives/c/Windows");
     EXPECT_EQ(host_path("D:Tools"), root() + "/drives/d/Tools");
     fs::current_path(saved);
 }

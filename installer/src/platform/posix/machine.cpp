@@ -204,11 +204,11 @@ Result<std::string> host_path(std::string_view path) {
     } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
         base = unc_folder(path.substr(2), rest);
     } else if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
-        if (path.size() > 2 && !is_separator(path[2])) {
+        if (path.size() == 2 || !is_separator(path[2])) {
             // Drive-relative: from the current folder when it is on that drive, else from its root.
             const std::string cwd = windows_path(host_cwd());
             const std::string start = lower(cwd[0]) == lower(path[0]) ? cwd : std::string{path[0], ':', '\\'};
-            return host_path(start + "\\" + std::string(path.substr(2)));
+            return host_path(path.size() == 2 ? start : start + "\\" + std::string(path.substr(2)));
         }
         drive_path(path);
     } else if (is_separator(path[0])) {
