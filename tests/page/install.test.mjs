@@ -227,7 +227,8 @@ describe('install path', { skip: skipReason }, () => {
 
   it('the finish screen: texts with and without the desktop shortcut', async () => {
     for (const desktop of [true, false]) {
-      const d = await suite.open({ answers: { run_install: [{ value: FOLDER }] } });
+      const events = [['prepare', 0.02], ['extract', 0.5], ['shortcuts', 0.85], ['register', 0.95], ['done', 1]];
+      const d = await suite.open({ answers: { run_install: [{ delay: 30, events, value: FOLDER }] } });
       if (!desktop) await d.page.locator('#body .check', { hasText: 'desktop' }).click();
       await d.page.locator('#body .check', { hasText: 'Open Molvex' }).click();
       await d.press('Next');

@@ -221,6 +221,28 @@ describe('look', { skip: skipReason }, () => {
     await d.done();
   });
 
+  it('the meter glides to each new fraction and stays still for the same one', async () => {
+    const d = await suite.open({ answers: { run_install: [{ hold: true }] } });
+    await d.press('Next');
+    await d.press('Install');
+    await d.waitHeld('run_install');
+    await d.progress('extract', 0.5);
+    await d.settle();
+    // Send and look in the same task, so the check does not depend on elapsed time.
+    const glides = await d.page.evaluate(() => {
+      const bar = document.querySelector('.meter-lg > i');
+      const count = () => bar.getAnimations().length;
+      window.__test.progress('extract', 0.5);
+      getComputedStyle(bar).transform;
+      const same = count();
+      window.__test.progress('extract', 0.6);
+      getComputedStyle(bar).transform;
+      return [same, count()];
+    });
+    assert.deepEqual(glides, [0, 1]);
+    await d.done();
+  });
+
   it('reduced motion: everything ends at once and the working arc stands still', async () => {
     const d = await suite.open({ reducedMotion: 'reduce', answers: { run_install: [{ hold: true }] } });
     const timing = (sel, pseudo) =>
