@@ -88,15 +88,21 @@ const ICONS = {
 /** The names of the table, in its order. */
 export const ICON_NAMES = Object.freeze(Object.keys(ICONS));
 
+/** Parses constant SVG markup (never page data) into a new, unplaced element. */
+export function svgFromMarkup(markup) {
+  const tpl = document.createElement('template');
+  tpl.innerHTML = markup;
+  return tpl.content.firstChild;
+}
+
 /**
  * A new SVG element for the named icon; an unknown name draws `dashboard`.
  * Only the fixed table and class names from the page's own code reach the markup.
  */
 export function svgIcon(name, cls = '') {
   const shapes = Object.hasOwn(ICONS, name) ? ICONS[name] : ICONS.dashboard;
-  const tpl = document.createElement('template');
-  tpl.innerHTML =
+  return svgFromMarkup(
     `<svg class="ico ${cls}" viewBox="0 0 24 24" aria-hidden="true" fill="none" stroke="currentColor"` +
-    ` stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round">${shapes}</svg>`;
-  return tpl.content.firstChild;
+      ` stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round">${shapes}</svg>`,
+  );
 }

@@ -1,7 +1,7 @@
 // Shared page helpers. The only module that touches the shell bridge: it takes the
 // bridge and the window handle once, while it runs, and fails here when the shell
 // has not put the bridge in the page.
-import { svgIcon } from './icons.js';
+import { svgFromMarkup, svgIcon } from './icons.js';
 
 const bridge = window.__shellHost;
 export const appWindow = bridge.currentWindow();
@@ -75,15 +75,9 @@ export function h(spec, props, ...children) {
   return el;
 }
 
-function parseSvg(markup) {
-  const tpl = document.createElement('template');
-  tpl.innerHTML = markup;
-  return tpl.content.firstChild;
-}
-
 /** An icon by name; "mark" is the product mark (and takes no extra class). */
 export function icon(name, cls) {
-  if (name === 'mark') return parseSvg(MARK);
+  if (name === 'mark') return svgFromMarkup(MARK);
   return svgIcon(name, cls);
 }
 
@@ -154,22 +148,22 @@ export function segmented(options, active, onChange, { block = false } = {}) {
     thumb.style.transform = `translateX(${btn.offsetLeft}px)`;
   }
 
-  function select(value, silent) {
-    current = value;
+  function mark(value) {
     for (const btn of buttons) {
       const on = btn.dataset.value === String(value);
       btn.classList.toggle('active', on);
       btn.setAttribute('aria-selected', String(on));
     }
+  }
+
+  function select(value, silent) {
+    current = value;
+    mark(value);
     place();
     if (!silent && onChange) onChange(value);
   }
 
-  for (const btn of buttons) {
-    const on = btn.dataset.value === String(active);
-    btn.classList.toggle('active', on);
-    btn.setAttribute('aria-selected', String(on));
-  }
+  mark(active);
   requestAnimationFrame(() => {
     thumb.style.transition = 'none';
     place();
