@@ -362,10 +362,6 @@ export class PageDriver {
     return this.page.waitForFunction((t) => document.querySelector('#body h1')?.textContent === t, title);
   }
 
-  button(label) {
-    return this.page.locator('#foot button', { hasText: label });
-  }
-
   async press(label) {
     await this.page.locator('button', { hasText: new RegExp(`^\\s*${label}\\s*$`) }).click();
   }
