@@ -1,0 +1,242 @@
+// The Win32 platform layer on the real system calls: files and share modes, the registry,
+// processes, the environment, the known folders, the digest and the window icon.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/environment.h"
+#include "platform/error.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/window_icon.h"
+#include "scratch.h"
+#include "win32_calls.h"
+
+namespace molvex::platform {
+namespace {
+
+using testing::Scratch;
+
+TEST(Win32ErrorText, IsTheSystemMessageWithItsCode) {
+    EXPECT_EQ(error_text(OsError{2}), "The system cannot find the file specified. (os error 2)");
+    EXPECT_EQ(error_text(OsError{5}), "Access is denied. (os error 5)");
+    EXPECT_TRUE(system_message(3).ends_with("\r\n"));
+}
+
+using Files = Scratch;
+
+TEST_F(Files, WriteRenameCopyListAndDelete) {
+    const std::string nested = path("a\\b\\c");
+    ASSERT_TRUE(create_directories(nested));
+    ASSERT_TRUE(create_directories(nested + "\\"));
+    write_text(path("a\\one.txt"), "first");
+    write_text(path("a\\two.txt"), "second!");
+
+    ASSERT_TRUE(rename_replace(path("a\\two.txt"), path("a\\one.txt")));
+    auto attributes = file_attributes(path("a\\one.txt"));
+    ASSERT_TRUE(attributes);
+    EXPECT_FALSE(attributes->directory);
+    EXPECT_EQ(attributes->size, 7u);
+    ASSERT_TRUE(copy_file(path("a\\one.txt"), path("a\\b\\copy.txt")));
+    EXPECT_EQ(file_attributes(path("a\\b\\copy.txt"))->size, 7u);
+
+    auto names = list_directory(path("a"));
+    ASSERT_TRUE(names);
+    std::ranges::sort(*names);
+    EXPECT_EQ(*names, (std::vector<std::string>{"b", "one.txt"}));
+    EXPECT_TRUE(file_attributes(path("a"))->directory);
+
+    ASSERT_TRUE(delete_file(path("a\\one.txt")));
+    EXPECT_EQ(file_attributes(path("a\\one.txt")).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(delete_file(path("a\\one.txt")).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(list_directory(path("missing\\deeper")).error(), OsError{win32::ERROR_PATH_NOT_FOUND});
+    EXPECT_EQ(create_for_writing(path("missing\\x.txt"), share::none).error(), OsError{win32::ERROR_PATH_NOT_FOUND});
+}
+
+TEST_F(Files, NamesOutsideAsciiRoundTrip) {
+    const std::string name = path("Pr\xC3\xBC" "fung \xE2\x9C\x93.txt");
+    write_text(name, "x");
+    auto names = list_directory(folder());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, std::vector<std::string>{"Pr\xC3\xBC" "fung \xE2\x9C\x93.txt"});
+    auto canonical = canonical_path(name);
+    ASSERT_TRUE(canonical);
+    EXPECT_EQ(*canonical, "\\\\?\\" + name);
+}
+
+TEST_F(Files, ACreatedFileIsHeldWithItsShareMode) {
+    const std::string file = path("held.bin");
+    auto exclusive = create_for_writing(file, share::none);
+    ASSERT_TRUE(exclusive);
+    EXPECT_EQ(create_for_writing(file, share::read | share::write | share::remove).error(),
+              OsError{win32::ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(rename_replace(file, path("moved.bin")).error(), OsError{win32::ERROR_SHARING_VIOLATION});
+    ASSERT_TRUE(exclusive->close());
+
+    auto shared = create_for_writing(file, share::read | share::write | share::remove);
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(create_for_writing(file, share::read | share::write | share::remove));
+    EXPECT_TRUE(rename_replace(file, path("moved.bin")));
+}
+
+TEST_F(Files, DeleteTreeRemovesLinksWithoutFollowingThem) {
+    const std::string outside = path("outside");
+    ASSERT_TRUE(create_directories(outside));
+    write_text(outside + "\\keep.txt", "keep");
+    ASSERT_TRUE(create_directories(path("tree\\sub")));
+    write_text(path("tree\\sub\\file.txt"), "gone");
+    if (!testing::make_folder_link(path("tree\\link"), outside)) GTEST_SKIP() << "this system makes no folder links";
+
+    ASSERT_TRUE(delete_tree(path("tree")));
+    EXPECT_EQ(file_attributes(path("tree")).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_TRUE(file_attributes(outside + "\\keep.txt"));
+}
+
+TEST_F(Files, DeleteTreeOfAFileOrNothing) {
+    write_text(path("plain.txt"), "x");
+    EXPECT_EQ(delete_tree(path("plain.txt")).error(), OsError{win32::ERROR_DIRECTORY});
+    EXPECT_EQ(delete_tree(path("absent")).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+}
+
+using Registry = Scratch;
+
+TEST_F(Registry, ValuesRoundTripByType) {
+    auto key = RegistryKey::create(RegistryRoot::current_user, this->key() + "\\Inner");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->set_string("Text", "Gr\xC3\xBC\xC3\x9F" "e"));
+    ASSERT_TRUE(key->set_dword("Number", 0x01020304));
+    const std::u16string multi = u"one\0two\0\0";
+    ASSERT_TRUE(key->write_value("Multi", {reg_type::REG_MULTI_SZ, std::vector<std::byte>(
+        reinterpret_cast<const std::byte*>(multi.data()), reinterpret_cast<const std::byte*>(multi.data() + 9))}));
+    const std::u16string expand = u"%SystemRoot%\\x";
+    ASSERT_TRUE(key->write_value("Expand", {reg_type::REG_EXPAND_SZ, std::vector<std::byte>(
+        reinterpret_cast<const std::byte*>(expand.data()), reinterpret_cast<const std::byte*>(expand.data() + expand.size()))}));
+
+    auto reader = RegistryKey::open(RegistryRoot::current_user, this->key() + "\\inner");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->read_text("text"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(reader->read_text("Multi"), "one\ntwo");
+    EXPECT_EQ(reader->read_text("Expand"), "%SystemRoot%\\x");
+    EXPECT_EQ(reader->read_text("Number"), std::nullopt);
+    EXPECT_EQ(reader->read_text("Absent"), std::nullopt);
+    auto number = reader->read_value("Number");
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->type, reg_type::REG_DWORD);
+    EXPECT_EQ(number->data, (std::vector<std::byte>{std::byte{4}, std::byte{3}, std::byte{2}, std::byte{1}}));
+    EXPECT_EQ(reader->read_value("Absent").error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+}
+
+TEST_F(Registry, TreeDeletionRemovesTheKeyAndEverythingBelow) {
+    ASSERT_TRUE(RegistryKey::create(RegistryRoot::current_user, key() + "\\A\\B"));
+    ASSERT_TRUE(delete_registry_tree(RegistryRoot::current_user, key() + "\\A"));
+    EXPECT_EQ(RegistryKey::open(RegistryRoot::current_user, key() + "\\A").error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_TRUE(RegistryKey::open(RegistryRoot::current_user, key()));
+    EXPECT_EQ(delete_registry_tree(RegistryRoot::current_user, key() + "\\A").error(),
+              OsError{win32::ERROR_FILE_NOT_FOUND});
+}
+
+TEST(Win32Registry, MachineKeysOfThe64BitView) {
+    const std::string subkey = "SOFTWARE\\MolvexTests\\Machine";
+    auto key = RegistryKey::create(RegistryRoot::local_machine, subkey);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->set_string("DisplayName", "Molvex"));
+    EXPECT_EQ(RegistryKey::open(RegistryRoot::local_machine, subkey)->read_text("DisplayName"), "Molvex");
+    EXPECT_TRUE(delete_registry_tree(RegistryRoot::local_machine, "SOFTWARE\\MolvexTests"));
+}
+
+using Processes = Scratch;
+
+Command command_for(std::string program, std::vector<std::string> args = {}, std::uint32_t flags = 0) {
+    Command command;
+    command.program = std::move(program);
+    command.args = std::move(args);
+    command.creation_flags = flags;
+    return command;
+}
+
+TEST_F(Processes, RunToCompletionCapturesBothStreamsWithEmptyInput) {
+    auto done = run_to_completion(command_for(CHILD_PROBE, {"7", "two words", "quote\"d", "trailing\\"}));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->exit_code, 7u);
+    EXPECT_EQ(done->standard_output, "7\r\ntwo words\r\nquote\"d\r\ntrailing\\\r\nstdin 0\r\n");
+    EXPECT_EQ(done->standard_error, "to stderr");
+}
+
+TEST_F(Processes, AMissingProgramFailsWithItsCode) {
+    EXPECT_EQ(run_to_completion(command_for(path("absent.exe"))).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(start_process(command_for(path("absent.exe"))).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+}
+
+TEST_F(Processes, PolledWithoutWaitingAndTerminated) {
+    Command molvex = command_for(STANDIN_MOLVEX, {}, creation_flags::CREATE_NO_WINDOW);
+    molvex.working_dir = folder();
+    auto process = start_process(molvex);
+    ASSERT_TRUE(process);
+    auto running = process->try_wait();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(*running, std::nullopt);
+    ASSERT_TRUE(process->terminate(9));
+    std::optional<std::uint32_t> code;
+    for (int i = 0; i < 100 && !code; ++i) {
+        code = process->try_wait().value_or(std::nullopt);
+        if (!code) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(code, 9u);
+}
+
+TEST_F(Processes, ADetachedProcessRunsOnItsOwn) {
+    const std::string marker = path("marker");
+    ASSERT_TRUE(start_detached(command_for(CHILD_PROBE, {"touch", marker},
+                                           creation_flags::CREATE_NO_WINDOW | creation_flags::DETACHED_PROCESS)));
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        seen = file_attributes(marker).has_value();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST(Win32Environment, TellsUnsetFromNotUnicode) {
+    ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", u"Caf\u00e9"));
+    EXPECT_EQ(env_var("molvex_test_value").state, EnvVar::State::set);
+    EXPECT_EQ(env_var("MOLVEX_TEST_VALUE").value, "Caf\xC3\xA9");
+
+    ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", std::u16string{u'a', char16_t{0xD800}, u'b'}));
+    const EnvVar broken = env_var("MOLVEX_TEST_VALUE");
+    EXPECT_EQ(broken.state, EnvVar::State::not_unicode);
+    EXPECT_EQ(broken.value, "a\xEF\xBF\xBD" "b");
+
+    ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", std::nullopt));
+    EXPECT_EQ(env_var("MOLVEX_TEST_VALUE").state, EnvVar::State::unset);
+    ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", std::u16string(1000, u'x')));
+    EXPECT_EQ(env_var("MOLVEX_TEST_VALUE").value, std::string(1000, 'x'));
+    testing::set_environment(u"MOLVEX_TEST_VALUE", std::nullopt);
+}
+
+TEST(Win32KnownFolders, OwnPathAndDesktop) {
+    auto own = current_exe_path();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->ends_with("platform_tests.exe")) << *own;
+    EXPECT_FALSE(file_attributes(*own)->directory);
+    const auto desktop = desktop_folder();
+    ASSERT_TRUE(desktop);
+    EXPECT_TRUE(file_attributes(*desktop)->directory) << *desktop;
+}
+
+TEST(Win32WindowIcon, TheIconGroupAtTheLargeIconSize) {
+    const auto icon = load_window_icon();
+    ASSERT_TRUE(icon);
+    const auto size = static_cast<std::uint32_t>(testing::large_icon_size());
+    EXPECT_EQ(icon->width, size);
+    EXPECT_EQ(icon->height, size);
+    ASSERT_EQ(icon->rgba.size(), std::size_t{size} * size * 4);
+    // The rounded corner of the tile is transparent, its middle opaque.
+    EXPECT_EQ(icon->rgba[3], 0);
+    const std::size_t middle = (std::size_t{size} / 2 * size + size / 2) * 4;
+    EXPECT_EQ(icon->rgba[middle + 3], 255);
+}
+
+}  // namespace
+}  // namespace molvex::platform

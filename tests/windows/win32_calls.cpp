@@ -1,0 +1,27 @@
+#include "win32_calls.h"
+
+#include <windows.h>
+
+#include "platform/utf16.h"
+
+namespace molvex::testing {
+
+namespace {
+
+std::wstring wide(std::u16string_view text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+bool set_environment(std::u16string_view name, std::optional<std::u16string> value) {
+    const std::wstring wide_value = value ? wide(*value) : std::wstring();
+    return ::SetEnvironmentVariableW(wide(name).c_str(), value ? wide_value.c_str() : nullptr);
+}
+
+bool make_folder_link(std::string_view link, std::string_view target) {
+    return ::CreateSymbolicLinkW(wide(platform::utf8_to_utf16(link)).c_str(),
+                                 wide(platform::utf8_to_utf16(target)).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+}
+
+int large_icon_size() { return ::GetSystemMetrics(SM_CXICON); }
+
+}  // namespace molvex::testing

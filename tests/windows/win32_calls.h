@@ -1,0 +1,20 @@
+// The few direct Win32 calls the tests make, kept apart: <windows.h> defines macros that clash
+// with the platform layer's names of the Win32 codes and flags.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace molvex::testing {
+
+// Sets the variable of this process to the UTF-16 text, or removes it with nothing.
+bool set_environment(std::u16string_view name, std::optional<std::u16string> value);
+
+// A folder symbolic link at link that points to target; false when the system refuses it.
+bool make_folder_link(std::string_view link, std::string_view target);
+
+// The system's large-icon width.
+int large_icon_size();
+
+}  // namespace molvex::testing
