@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,5 @@ inline constexpr std::size_t startup_thread_stack_bytes = 8 * 1024 * 1024;
 // cannot start.
 std::expected<shell::ApplicationContext, std::string> build_application_context_on_startup_thread(
     shell::PageTable pages, std::vector<std::string> bridge_scripts);
-
-// Runs work on a new thread with the given stack size and waits for it to end.
-std::expected<void, std::string> run_on_thread(std::size_t stack_bytes, const char* name,
-                                               const std::function<void()>& work);
 
 }  // namespace molvex::config

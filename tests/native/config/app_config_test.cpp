@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <pthread.h>
 
 #include "config/app_config.h"
 #include "config/context.h"
@@ -101,28 +99,6 @@ TEST(ApplicationContext, BuiltOnTheStartUpThread) {
     EXPECT_EQ(context->message_pattern, shell::MessagePattern::plain);
     EXPECT_EQ(context->bridge_scripts, (std::vector<std::string>{"bridge();", "dialog();"}));
     EXPECT_TRUE(context->permissions.allows("plugin:window|close", {.local = true, .window_label = "main"}));
-}
-
-TEST(RunOnThread, GivesTheThreadItsStack) {
-    std::size_t stack = 0;
-    const auto ran = run_on_thread(startup_thread_stack_bytes, "app-context", [&] {
-        pthread_attr_t attributes;
-        ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
-        pthread_attr_getstacksize(&attributes, &stack);
-        pthread_attr_destroy(&attributes);
-    });
-    ASSERT_TRUE(ran);
-    EXPECT_GE(stack, 8u * 1024 * 1024);
-}
-
-TEST(RunOnThread, ThreadThatCannotStart) {
-    bool ran = false;
-    const auto started = run_on_thread(std::numeric_limits<std::size_t>::max() / 2, "huge", [&] { ran = true; });
-    ASSERT_FALSE(started);
-    EXPECT_TRUE(started.error().starts_with("unable to create thread with ")) << started.error();
-    EXPECT_NE(started.error().find("MiB stack: "), std::string::npos);
-    EXPECT_TRUE(started.error().ends_with(")"));
-    EXPECT_FALSE(ran);
 }
 
 }  // namespace
