@@ -60,7 +60,8 @@ public:
     virtual void emit(std::string_view event, std::string payload_json) = 0;
     virtual TaskRuntime& runtime() = 0;
     // Shows a folder chooser without owner and blocks the calling (worker) thread until it closes.
-    // Nothing on cancel or when the choice has no Windows path.
+    // Nothing on cancel, when the choice has no Windows path, without the folder-dialog plugin,
+    // and when called on the main thread, which the dialog itself needs.
     virtual std::optional<std::string> pick_folder(const FolderDialogOptions& options) = 0;
 };
 
