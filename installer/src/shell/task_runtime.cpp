@@ -65,17 +65,19 @@ void ThreadTaskRuntime::run_worker() {
 
 void ThreadTaskRuntime::run_blocking() {
     std::unique_lock lock(blocking_mutex_);
+    ++idle_blocking_;
     for (;;) {
-        ++idle_blocking_;
         blocking_wake_.wait(lock, [this] { return blocking_stopping_ || !jobs_.empty(); });
-        --idle_blocking_;
         if (jobs_.empty()) return;
+        --idle_blocking_;
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
         job.work();
-        if (job.then) spawn(std::move(job.then));
         lock.lock();
+        // Idle again before the continuation runs, so blocking work that it starts finds this thread.
+        ++idle_blocking_;
+        if (job.then) spawn(std::move(job.then));
     }
 }
 
