@@ -8,7 +8,7 @@ packages=(
     nlohmann-json3-dev zlib1g-dev libbrotli-dev libssl-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev
     librsvg2-bin imagemagick icoutils
-    nodejs npm chromium
+    chromium
     xvfb xauth xdotool x11-utils
 )
 
@@ -16,6 +16,9 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# A Node.js that brings its own npm (as some machines have) conflicts with Debian's npm package.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 
 if ((${#missing[@]})); then
     sudo=()
