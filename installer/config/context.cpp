@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "config/permissions.h"
 #include "platform/thread.h"
+#include "platform/window_icon.h"
 
 namespace molvex::config {
 
@@ -12,6 +13,9 @@ shell::ApplicationContext build_application_context(shell::PageTable pages, std:
     shell::ApplicationContext context;
     context.config = app_config();
     context.pages = pages;
+    if (auto icon = platform::load_window_icon()) {
+        context.window_icon = shell::WindowIcon{std::move(icon->rgba), icon->width, icon->height};
+    }
     context.package = package_info();
     context.message_pattern = shell::MessagePattern::plain;
     context.bridge_scripts = std::move(bridge_scripts);

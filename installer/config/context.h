@@ -10,9 +10,9 @@
 
 namespace molvex::config {
 
-// The configuration, the page files with their script hashes, the package information, the plain
-// message pattern, the page bridge scripts and the permission authority. The Linux build carries no
-// icon resource, so its context has no window icon.
+// The configuration, the page files with their script hashes, the window icon the program carries
+// (none when it carries none), the package information, the plain message pattern, the page bridge
+// scripts and the permission authority.
 shell::ApplicationContext build_application_context(shell::PageTable pages, std::vector<std::string> bridge_scripts);
 
 inline constexpr std::size_t startup_thread_stack_bytes = 8 * 1024 * 1024;

@@ -95,7 +95,13 @@ TEST(ApplicationContext, BuiltOnTheStartUpThread) {
     EXPECT_EQ(context->package.package_name, "molvex-setup");
     EXPECT_EQ(context->pages.files.size(), page_table().files.size());
     EXPECT_EQ(context->pages.script_hashes.size(), 4u);
-    EXPECT_FALSE(context->window_icon);
+    // The program's 32 px icon: a rounded tile, so its corners are clear and its middle opaque.
+    ASSERT_TRUE(context->window_icon);
+    EXPECT_EQ(context->window_icon->width, 32u);
+    EXPECT_EQ(context->window_icon->height, 32u);
+    ASSERT_EQ(context->window_icon->rgba.size(), 32u * 32u * 4u);
+    EXPECT_EQ(context->window_icon->rgba[3], 0);
+    EXPECT_EQ(context->window_icon->rgba[(16 * 32 + 16) * 4 + 3], 255);
     EXPECT_EQ(context->message_pattern, shell::MessagePattern::plain);
     EXPECT_EQ(context->bridge_scripts, (std::vector<std::string>{"bridge();", "dialog();"}));
     EXPECT_TRUE(context->permissions.allows("plugin:window|close", {.local = true, .window_label = "main"}));
