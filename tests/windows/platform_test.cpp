@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "platform/window_icon.h"
 #include "scratch.h"
 #include "win32_calls.h"
@@ -19,10 +20,14 @@ namespace {
 
 using testing::Scratch;
 
+// The wording is the system's own and differs between Windows and Wine; its form does not.
 TEST(Win32ErrorText, IsTheSystemMessageWithItsCode) {
-    EXPECT_EQ(error_text(OsError{2}), "The system cannot find the file specified. (os error 2)");
-    EXPECT_EQ(error_text(OsError{5}), "Access is denied. (os error 5)");
-    EXPECT_TRUE(system_message(3).ends_with("\r\n"));
+    for (const std::uint32_t code : {2u, 5u, 32u}) {
+        const std::string message = system_message(code);
+        EXPECT_TRUE(message.ends_with(".\r\n")) << message;
+        EXPECT_EQ(error_text(OsError{code}), message.substr(0, message.size() - 2) + " (os error " +
+                                                 std::to_string(code) + ")");
+    }
 }
 
 using Files = Scratch;
@@ -102,17 +107,18 @@ TEST_F(Files, DeleteTreeOfAFileOrNothing) {
 
 using Registry = Scratch;
 
+std::vector<std::byte> utf16_bytes(std::u16string_view text) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
+    return {bytes, bytes + text.size() * sizeof(char16_t)};
+}
+
 TEST_F(Registry, ValuesRoundTripByType) {
     auto key = RegistryKey::create(RegistryRoot::current_user, this->key() + "\\Inner");
     ASSERT_TRUE(key);
     ASSERT_TRUE(key->set_string("Text", "Gr\xC3\xBC\xC3\x9F" "e"));
     ASSERT_TRUE(key->set_dword("Number", 0x01020304));
-    const std::u16string multi = u"one\0two\0\0";
-    ASSERT_TRUE(key->write_value("Multi", {reg_type::REG_MULTI_SZ, std::vector<std::byte>(
-        reinterpret_cast<const std::byte*>(multi.data()), reinterpret_cast<const std::byte*>(multi.data() + 9))}));
-    const std::u16string expand = u"%SystemRoot%\\x";
-    ASSERT_TRUE(key->write_value("Expand", {reg_type::REG_EXPAND_SZ, std::vector<std::byte>(
-        reinterpret_cast<const std::byte*>(expand.data()), reinterpret_cast<const std::byte*>(expand.data() + expand.size()))}));
+    ASSERT_TRUE(key->write_value("Multi", {reg_type::REG_MULTI_SZ, utf16_bytes(std::u16string(u"one\0two\0\0", 9))}));
+    ASSERT_TRUE(key->write_value("Expand", {reg_type::REG_EXPAND_SZ, utf16_bytes(u"%SystemRoot%\\x")}));
 
     auto reader = RegistryKey::open(RegistryRoot::current_user, this->key() + "\\inner");
     ASSERT_TRUE(reader);
@@ -223,6 +229,12 @@ TEST(Win32KnownFolders, OwnPathAndDesktop) {
     const auto desktop = desktop_folder();
     ASSERT_TRUE(desktop);
     EXPECT_TRUE(file_attributes(*desktop)->directory) << *desktop;
+}
+
+TEST(Win32Thread, RunsWithTheStackItWasGivenAndIsWaitedFor) {
+    std::size_t stack = 0;
+    ASSERT_TRUE(run_on_new_thread(8u * 1024 * 1024, "app-context", [&] { stack = testing::current_stack_size(); }));
+    EXPECT_GE(stack, 8u * 1024 * 1024);
 }
 
 TEST(Win32WindowIcon, TheIconGroupAtTheLargeIconSize) {

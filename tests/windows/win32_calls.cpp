@@ -24,4 +24,10 @@ bool make_folder_link(std::string_view link, std::string_view target) {
 
 int large_icon_size() { return ::GetSystemMetrics(SM_CXICON); }
 
+std::size_t current_stack_size() {
+    ULONG_PTR low = 0, high = 0;
+    ::GetCurrentThreadStackLimits(&low, &high);
+    return high - low;
+}
+
 }  // namespace molvex::testing

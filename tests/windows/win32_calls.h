@@ -2,6 +2,7 @@
 // with the platform layer's names of the Win32 codes and flags.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,8 @@ bool make_folder_link(std::string_view link, std::string_view target);
 
 // The system's large-icon width.
 int large_icon_size();
+
+// The size of the calling thread's stack.
+std::size_t current_stack_size();
 
 }  // namespace molvex::testing
