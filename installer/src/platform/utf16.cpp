@@ -9,8 +9,8 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// Decodes one code point at text[i], advancing i. Ill-formed input yields U+FFFD and advances
-// past its maximal subpart, as the Unicode standard recommends.
+}  // namespace
+
 char32_t decode_utf8(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i++);
@@ -56,6 +56,8 @@ void append_utf8(std::string& out, char32_t code) {
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
+
+namespace {
 
 // Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD, or ends the conversion
 // with nothing when strict.

@@ -1,6 +1,7 @@
 // Conversions between the core's UTF-8 text and the UTF-16 of Windows interfaces.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,10 @@ std::string utf16_to_utf8_lossy(std::u16string_view text);
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view text);
 // Ill-formed UTF-8 sequences become U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// Decodes one code point at text[i] and advances i; ill-formed input yields U+FFFD and is
+// passed over by its maximal subpart.
+char32_t decode_utf8(std::string_view text, std::size_t& i);
+void append_utf8(std::string& out, char32_t code);
 
 }  // namespace molvex::platform
