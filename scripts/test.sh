@@ -6,6 +6,7 @@ bash "$root/scripts/setup-deps.sh"
 bash "$root/scripts/build.sh"
 status=0
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)") || status=1
+bash "$root/scripts/windows-test.sh" || status=1
 if [ -f "$root/package.json" ]; then
     (cd "$root" && npm test) || status=1
 fi

@@ -28,7 +28,7 @@ fi
 
 jobs=$(nproc)
 cmake -S "$root" -B "$host_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEX_BUILD_TESTS=OFF > /dev/null
-cmake --build "$host_build" -j "$jobs" --target molvex-pack molvex_config molvex_icons
+cmake --build "$host_build" -j "$jobs" --target molvex-pack molvex_page_table molvex_icons
 
 cmake -S "$root/windows" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DMOLVEX_HOST_BUILD="$host_build" > /dev/null
