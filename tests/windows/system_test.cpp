@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "scratch.h"
+#include "win32_calls.h"
 #include "system/queries.h"
 
 namespace molvex::system {
@@ -18,6 +19,21 @@ TEST(Win32SystemQueries, TheWindowsFolderIsSystemRoot) {
     ASSERT_TRUE(root.is_unicode());
     EXPECT_EQ(windows_dir(), root.value);
     EXPECT_EQ(system_tool("tasklist.exe").program, root.value + "\\System32\\tasklist.exe");
+}
+
+TEST(Win32SystemTools, CmdkeyDeletesAStoredCredential) {
+    ASSERT_TRUE(testing::store_credential("session.Molvex"));
+    platform::Command cmdkey = system_tool("cmdkey.exe");
+    cmdkey.args = {"/delete:session.Molvex"};
+    auto deleted = platform::run_to_completion(cmdkey);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->exit_code, 0u) << deleted->standard_output;
+    EXPECT_FALSE(testing::has_credential("session.Molvex"));
+
+    auto again = platform::run_to_completion(cmdkey);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->exit_code, 0u);
+    EXPECT_NE(again->standard_output.find("Element not found."), std::string::npos) << again->standard_output;
 }
 
 using ProductRunning = testing::Scratch;

@@ -1,6 +1,7 @@
 #include "win32_calls.h"
 
 #include <windows.h>
+#include <wincred.h>
 
 #include "platform/utf16.h"
 
@@ -23,6 +24,25 @@ bool make_folder_link(std::string_view link, std::string_view target) {
 }
 
 int large_icon_size() { return ::GetSystemMetrics(SM_CXICON); }
+
+bool store_credential(std::string_view target) {
+    std::wstring name = wide(platform::utf8_to_utf16(target));
+    char secret[] = "secret";
+    CREDENTIALW credential{};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = name.data();
+    credential.CredentialBlobSize = sizeof secret - 1;
+    credential.CredentialBlob = reinterpret_cast<BYTE*>(secret);
+    credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    return ::CredWriteW(&credential, 0);
+}
+
+bool has_credential(std::string_view target) {
+    CREDENTIALW* credential = nullptr;
+    if (!::CredReadW(wide(platform::utf8_to_utf16(target)).c_str(), CRED_TYPE_GENERIC, 0, &credential)) return false;
+    ::CredFree(credential);
+    return true;
+}
 
 std::size_t current_stack_size() {
     ULONG_PTR low = 0, high = 0;

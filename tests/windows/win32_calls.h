@@ -18,6 +18,10 @@ bool make_folder_link(std::string_view link, std::string_view target);
 // The system's large-icon width.
 int large_icon_size();
 
+// A generic credential of the Credential Manager.
+bool store_credential(std::string_view target);
+bool has_credential(std::string_view target);
+
 // The size of the calling thread's stack.
 std::size_t current_stack_size();
 
