@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: native (CTest) and page (node:test).
+# Installs what is needed, builds, and runs every test: native (CTest), the Windows build's native
+# tests under Wine, and the page tests (node:test).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup-deps.sh"
