@@ -1,0 +1,233 @@
+// The real setup program under a virtual X display, driven by mouse clicks at the places the
+// page's fixed layout puts its controls: an install through the wizard, then the removal through
+// the installed uninstaller, each checked on the machine's files, registry and links.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "machine_files.h"
+#include "platform/environment.h"
+#include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "xvfb_session.h"
+
+namespace molvex::e2e {
+namespace {
+
+// Window coordinates of the 780 x 520 window. Below the 44 px title bar the main panel spans
+// x 232..770 and y 44..510 (a 232 px side column, a 10 px canvas margin right and below).
+struct Point {
+    int x;
+    int y;
+};
+
+// The title bar's close button: 38 x 30, its right edge 8 px in from the window's.
+constexpr Point close_button{780 - 8 - 38 / 2, 44 / 2};
+
+// The foot's last button: 36 px high, 14 px above the panel's bottom and 14 px in from its right.
+// A press 20 px inside its right edge lands on it whatever its label; 6 px inside lies in its
+// padding, bright on a primary button and dark where the foot holds only a note.
+constexpr Point last_foot_button{770 - 14 - 20, 510 - 14 - 36 / 2};
+constexpr Point last_foot_button_face{770 - 14 - 6, 510 - 14 - 36 / 2};
+
+// The install options screen's second checkbox, "Open Molvex when setup finishes". The body's
+// content starts 30 px below the panel's top and 32 px in: eyebrow 18 + 8, title 29.9, lede
+// 6 + two lines of 20.925, the field 26 + 18.75 + 8 + 42 + 14, the first checkbox 9 + 20.25 + 9,
+// then this one's 9 px padding above its 20 px box.
+constexpr int body_left = 232 + 32;
+constexpr int launch_box_top = 44 + 30 + 26 + 30 + 48 + 109 + 38 + 9;
+// A point inside its box, clear of the tick: bright when ticked, dark when not.
+constexpr Point launch_box{body_left + 4, launch_box_top + 4};
+
+constexpr std::string_view install_dir = R"(C:\Program Files\Molvex)";
+constexpr std::string_view molvex_exe = R"(C:\Program Files\Molvex\Molvex.exe)";
+constexpr std::string_view uninstaller = R"(C:\Program Files\Molvex\uninstall.exe)";
+constexpr std::string_view uninstall_key = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Molvex)";
+
+// A started process ended if it is still running when the test stops.
+class Started {
+public:
+    explicit Started(platform::Process process) : process_(std::move(process)) {}
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    ~Started() {
+        if (!exit_code_) (void)process_.terminate(1);
+    }
+
+    std::optional<std::uint32_t> exit_code() {
+        if (!exit_code_) {
+            if (auto polled = process_.try_wait(); polled && *polled) exit_code_ = *polled;
+        }
+        return exit_code_;
+    }
+
+private:
+    platform::Process process_;
+    std::optional<std::uint32_t> exit_code_;
+};
+
+class Wizard : public molvex::testing::MachineFiles {
+protected:
+    void SetUp() override {
+        MachineFiles::SetUp();
+        artifacts_ = fs::path(MOLVEX_E2E_ARTIFACTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(artifacts_);
+        fs::create_directories(artifacts_);
+        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
+    }
+
+    // Waits for the setup window to show while the program runs; "" when it never did.
+    template <typename Running>
+    std::string wait_for_window(Running running) {
+        for (const auto until = Clock::now() + 90s; Clock::now() < until && running();) {
+            if (const std::string found = display_.visible_setup_windows(); !found.empty()) {
+                return found.substr(0, found.find('\n'));
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    // The window's pixels as a digest, "" when they could not be captured.
+    std::string picture(const std::string& window) const {
+        const auto run = run_tool(display_.on_display("import -window " + window + " rgb:- 2>/dev/null | md5sum"));
+        return run.status == 0 ? run.output : "";
+    }
+
+    // Waits until the window's picture holds still (its entrance animations done), then keeps it.
+    void settle_and_keep(const std::string& window, std::string_view name) {
+        std::string before = picture(window);
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            std::this_thread::sleep_for(250ms);
+            const std::string now = picture(window);
+            if (!now.empty() && now == before) break;
+            before = now;
+        }
+        display_.screenshot(window, shot(name));
+    }
+
+    fs::path shot(std::string_view name) const { return artifacts_ / (std::string(name) + ".png"); }
+
+    void click(const std::string& window, Point at) const {
+        const auto run = run_tool(display_.on_display("xdotool mousemove --window " + window + " " +
+                                                      std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
+        ASSERT_EQ(run.status, 0) << "xdotool could not click at " << at.x << "," << at.y;
+    }
+
+    // The grey level (0..255) of one pixel of the window, or -1.
+    int grey_at(const std::string& window, Point at) const {
+        const auto run = run_tool(display_.on_display("import -window " + window + " -crop 1x1+" +
+                                                      std::to_string(at.x) + "+" + std::to_string(at.y) +
+                                                      " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-"));
+        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+    }
+
+    // Waits for the condition, up to a bound generous for a loaded machine.
+    template <typename Condition>
+    static bool eventually(Condition condition, std::chrono::seconds bound = 60s) {
+        for (const auto until = Clock::now() + bound; Clock::now() < until;) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return condition();
+    }
+
+    static bool has_uninstall_entry() {
+        return platform::RegistryKey::open(platform::RegistryRoot::local_machine, uninstall_key).has_value();
+    }
+
+    std::string start_menu_link() const {
+        const auto data = platform::env_var("ProgramData");
+        return (data.is_set() ? data.value : std::string(R"(C:\ProgramData)")) +
+               R"(\Microsoft\Windows\Start Menu\Programs\Molvex.lnk)";
+    }
+
+    std::string desktop_link() const {
+        const auto desktop = platform::desktop_folder();
+        EXPECT_TRUE(desktop) << "the seeded machine has a desktop";
+        return desktop.value_or("") + R"(\Molvex.lnk)";
+    }
+
+    std::string errors_of(std::string_view program) const {
+        return read_text(artifacts_ / (std::string(program) + ".err"));
+    }
+
+    fs::path artifacts_;
+    VirtualDisplay display_;
+};
+
+TEST_F(Wizard, InstallsThroughItsScreensThenTheInstalledUninstallerRemovesEverythingAndItself) {
+    // Install: options (untick "Open Molvex"), Next, appearance, Install, finish, close.
+    {
+        Child setup({MOLVEX_SETUP}, {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}, artifacts_ / "setup");
+        const std::string window = wait_for_window([&] { return setup.running(); });
+        ASSERT_FALSE(window.empty()) << "the setup window never showed: " << errors_of("setup");
+
+        settle_and_keep(window, "1-install-options");
+        ASSERT_GT(grey_at(window, launch_box), 128) << "\"Open Molvex\" is not ticked where expected, see "
+                                                    << shot("1-install-options");
+        ASSERT_NO_FATAL_FAILURE(click(window, launch_box));
+        EXPECT_TRUE(eventually([&] { return grey_at(window, launch_box) < 128; }, 20s))
+            << "\"Open Molvex\" did not untick";
+        settle_and_keep(window, "2-launch-unticked");
+
+        ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Next
+        settle_and_keep(window, "3-appearance");
+        ASSERT_FALSE(file_exists(molvex_exe)) << "installed before Install was pressed";
+        ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Install
+
+        EXPECT_TRUE(eventually([&] {
+            return file_exists(molvex_exe) && file_exists(uninstaller) && has_uninstall_entry() &&
+                   file_exists(start_menu_link()) && file_exists(desktop_link());
+        })) << "the install did not finish, see " << shot("4-finish");
+        // The progress screen's foot holds a note; the finish screen's ends with "Open Molvex".
+        EXPECT_TRUE(eventually([&] { return grey_at(window, last_foot_button_face) > 128; }, 30s))
+            << "no finish screen";
+        settle_and_keep(window, "4-finish");
+
+        ASSERT_NO_FATAL_FAILURE(click(window, close_button));
+        EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors_of("setup");
+    }
+
+    auto entry = platform::RegistryKey::open(platform::RegistryRoot::local_machine, uninstall_key);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->read_text("DisplayName"), "Molvex");
+    EXPECT_EQ(entry->read_text("InstallLocation"), install_dir);
+
+    // Removal: the installed uninstaller, started from inside the machine; Uninstall, Close.
+    ASSERT_NO_FATAL_FAILURE(set_environment("DISPLAY", display_.name()));
+    ASSERT_NO_FATAL_FAILURE(unset_environment("WAYLAND_DISPLAY"));
+    platform::Command command;
+    command.program = uninstaller;
+    auto process = platform::start_process(command);
+    ASSERT_TRUE(process) << platform::error_text(process.error());
+    Started uninstall(std::move(*process));
+    const std::string window = wait_for_window([&] { return !uninstall.exit_code(); });
+    ASSERT_FALSE(window.empty()) << "the uninstall window never showed";
+
+    settle_and_keep(window, "5-uninstall-options");
+    ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Uninstall
+    EXPECT_TRUE(eventually([&] {
+        return !file_exists(molvex_exe) && !has_uninstall_entry() && !file_exists(start_menu_link()) &&
+               !file_exists(desktop_link());
+    })) << "the removal did not finish, see " << shot("6-removed");
+    EXPECT_TRUE(eventually([&] { return grey_at(window, last_foot_button_face) > 128; }, 30s))
+        << "no finish screen";
+    settle_and_keep(window, "6-removed");
+
+    ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Close
+    EXPECT_TRUE(eventually([&] { return uninstall.exit_code().has_value(); }, 30s)) << "the uninstaller kept running";
+    EXPECT_EQ(uninstall.exit_code(), 0u);
+    // The uninstaller deletes itself and its folder a few seconds after it exits.
+    EXPECT_TRUE(eventually([&] { return !file_exists(uninstaller) && !file_exists(install_dir); }))
+        << "left behind: " << (file_exists(uninstaller) ? uninstaller : install_dir);
+}
+
+}  // namespace
+}  // namespace molvex::e2e
