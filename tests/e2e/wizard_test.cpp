@@ -45,6 +45,14 @@ constexpr int launch_box_top = 44 + 30 + 26 + 30 + 48 + 109 + 38 + 9;
 // A point inside its box, clear of the tick: bright when ticked, dark when not.
 constexpr Point launch_box{body_left + 4, launch_box_top + 4};
 
+// Inside the appearance screen's "Light" preview, the middle of three tiles 10 px apart, its
+// 112 px preview starting about 120 px below the body's top; dark on every other screen.
+constexpr Point light_preview{body_left + 474 / 2, 44 + 30 + 120 + 86};
+
+// The top middle of a finish screen's 52 px result mark, above its tick; elsewhere the same spot
+// holds a dim eyebrow or lies above a title's lower-case letters.
+constexpr Point result_mark{body_left + 26, 44 + 30 + 6};
+
 constexpr std::string_view install_dir = R"(C:\Program Files\Molvex)";
 constexpr std::string_view molvex_exe = R"(C:\Program Files\Molvex\Molvex.exe)";
 constexpr std::string_view uninstaller = R"(C:\Program Files\Molvex\uninstall.exe)";
@@ -128,6 +136,16 @@ protected:
         return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
     }
 
+    bool bright(const std::string& window, Point at) const { return grey_at(window, at) > 128; }
+
+    // Waits until the window shows the screen that `shows` recognises, then keeps its picture.
+    template <typename Shows>
+    void reach(const std::string& window, std::string_view name, Shows shows) {
+        const bool reached = eventually(shows, 90s);
+        settle_and_keep(window, name);
+        ASSERT_TRUE(reached) << "never reached " << name << ", see " << shot(name);
+    }
+
     // Waits for the condition, up to a bound generous for a loaded machine.
     template <typename Condition>
     static bool eventually(Condition condition, std::chrono::seconds bound = 60s) {
@@ -169,27 +187,27 @@ TEST_F(Wizard, InstallsThroughItsScreensThenTheInstalledUninstallerRemovesEveryt
         const std::string window = wait_for_window([&] { return setup.running(); });
         ASSERT_FALSE(window.empty()) << "the setup window never showed: " << errors_of("setup");
 
-        settle_and_keep(window, "1-install-options");
-        ASSERT_GT(grey_at(window, launch_box), 128) << "\"Open Molvex\" is not ticked where expected, see "
-                                                    << shot("1-install-options");
+        const auto primary_last = [&] { return bright(window, last_foot_button_face); };
+        ASSERT_NO_FATAL_FAILURE(reach(window, "1-install-options", [&] {
+            return primary_last() && bright(window, launch_box) && !bright(window, result_mark);
+        }));
         ASSERT_NO_FATAL_FAILURE(click(window, launch_box));
-        EXPECT_TRUE(eventually([&] { return grey_at(window, launch_box) < 128; }, 20s))
-            << "\"Open Molvex\" did not untick";
-        settle_and_keep(window, "2-launch-unticked");
+        ASSERT_NO_FATAL_FAILURE(reach(window, "2-launch-unticked", [&] {
+            return primary_last() && !bright(window, launch_box) && !bright(window, light_preview);
+        }));
 
         ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Next
-        settle_and_keep(window, "3-appearance");
+        ASSERT_NO_FATAL_FAILURE(
+            reach(window, "3-appearance", [&] { return primary_last() && bright(window, light_preview); }));
         ASSERT_FALSE(file_exists(molvex_exe)) << "installed before Install was pressed";
         ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Install
 
         EXPECT_TRUE(eventually([&] {
             return file_exists(molvex_exe) && file_exists(uninstaller) && has_uninstall_entry() &&
                    file_exists(start_menu_link()) && file_exists(desktop_link());
-        })) << "the install did not finish, see " << shot("4-finish");
-        // The progress screen's foot holds a note; the finish screen's ends with "Open Molvex".
-        EXPECT_TRUE(eventually([&] { return grey_at(window, last_foot_button_face) > 128; }, 30s))
-            << "no finish screen";
-        settle_and_keep(window, "4-finish");
+        })) << "the install did not finish";
+        ASSERT_NO_FATAL_FAILURE(
+            reach(window, "4-finish", [&] { return primary_last() && bright(window, result_mark); }));
 
         ASSERT_NO_FATAL_FAILURE(click(window, close_button));
         EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors_of("setup");
@@ -211,15 +229,15 @@ TEST_F(Wizard, InstallsThroughItsScreensThenTheInstalledUninstallerRemovesEveryt
     const std::string window = wait_for_window([&] { return !uninstall.exit_code(); });
     ASSERT_FALSE(window.empty()) << "the uninstall window never showed";
 
-    settle_and_keep(window, "5-uninstall-options");
+    const auto primary_last = [&] { return bright(window, last_foot_button_face); };
+    ASSERT_NO_FATAL_FAILURE(
+        reach(window, "5-uninstall-options", [&] { return primary_last() && !bright(window, result_mark); }));
     ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Uninstall
     EXPECT_TRUE(eventually([&] {
         return !file_exists(molvex_exe) && !has_uninstall_entry() && !file_exists(start_menu_link()) &&
                !file_exists(desktop_link());
-    })) << "the removal did not finish, see " << shot("6-removed");
-    EXPECT_TRUE(eventually([&] { return grey_at(window, last_foot_button_face) > 128; }, 30s))
-        << "no finish screen";
-    settle_and_keep(window, "6-removed");
+    })) << "the removal did not finish";
+    ASSERT_NO_FATAL_FAILURE(reach(window, "6-removed", [&] { return primary_last() && bright(window, result_mark); }));
 
     ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Close
     EXPECT_TRUE(eventually([&] { return uninstall.exit_code().has_value(); }, 30s)) << "the uninstaller kept running";
