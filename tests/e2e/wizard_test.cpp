@@ -102,10 +102,9 @@ protected:
         return "";
     }
 
-    // The window's pixels as a digest, "" when they could not be captured.
+    // A digest of the window's pixels.
     std::string picture(const std::string& window) const {
-        const auto run = run_tool(display_.on_display("import -window " + window + " rgb:- 2>/dev/null | md5sum"));
-        return run.status == 0 ? run.output : "";
+        return run_tool(display_.on_display("import -window " + window + " rgb:- 2>/dev/null | md5sum")).output;
     }
 
     // Waits until the window's picture holds still (its entrance animations done), then keeps it.
@@ -114,7 +113,7 @@ protected:
         for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
             std::this_thread::sleep_for(250ms);
             const std::string now = picture(window);
-            if (!now.empty() && now == before) break;
+            if (now == before) break;
             before = now;
         }
         display_.screenshot(window, shot(name));
