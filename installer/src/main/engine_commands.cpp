@@ -11,6 +11,32 @@
 #include "setup/uninstall_worker.h"
 
 namespace molvex::app {
+namespace {
+
+// Runs one engine worker on the blocking pool with progress going to the page, then answers the
+// call from a worker thread: the result written by to_json, or the worker's sentence unchanged.
+template <class Work, class ToJson>
+void answer_from_worker(shell::CommandCall& call, Work work, ToJson to_json) {
+    shell::AppHandle* app = call.app;
+    using Outcome = decltype(work(setup::ProgressSink{}));
+    auto outcome = std::make_shared<Outcome>();
+    app->runtime().spawn_blocking(
+        [app, outcome, work = std::move(work)] {
+            const setup::ProgressSink progress = [app](std::string_view step, double fraction) {
+                emit_progress(*app, step, fraction);
+            };
+            *outcome = work(progress);
+        },
+        [responder = call.responder, outcome, to_json]() mutable {
+            if (*outcome) {
+                responder.resolve_json(to_json(**outcome));
+            } else {
+                responder.reject_message(outcome->error());
+            }
+        });
+}
+
+}  // namespace
 
 void answer_run_install(shell::CommandCall& call) {
     auto dir = string_arg(call, "dir");
@@ -20,22 +46,12 @@ void answer_run_install(shell::CommandCall& call) {
     auto theme = string_arg(call, "theme");
     if (!theme) return call.responder.reject_message(theme.error());
 
-    shell::AppHandle* app = call.app;
-    auto outcome = std::make_shared<std::expected<std::string, std::string>>();
-    app->runtime().spawn_blocking(
-        [app, outcome, dir = std::move(*dir), theme = std::move(*theme), desktop = *desktop] {
-            const setup::ProgressSink progress = [app](std::string_view step, double fraction) {
-                emit_progress(*app, step, fraction);
-            };
-            *outcome = setup::perform_install(progress, dir, theme, desktop);
+    answer_from_worker(
+        call,
+        [dir = std::move(*dir), theme = std::move(*theme), desktop = *desktop](const setup::ProgressSink& progress) {
+            return setup::perform_install(progress, dir, theme, desktop);
         },
-        [responder = call.responder, outcome]() mutable {
-            if (*outcome) {
-                responder.resolve_json(json_string(**outcome));
-            } else {
-                responder.reject_message(outcome->error());
-            }
-        });
+        [](const std::string& folder) { return json_string(folder); });
 }
 
 std::string uninstall_result_json(const setup::UninstallOutcome& outcome) {
@@ -47,22 +63,9 @@ void answer_run_uninstall(shell::CommandCall& call) {
     const auto revert = bool_arg(call, "revert");
     if (!revert) return call.responder.reject_message(revert.error());
 
-    shell::AppHandle* app = call.app;
-    auto outcome = std::make_shared<std::expected<setup::UninstallOutcome, std::string>>();
-    app->runtime().spawn_blocking(
-        [app, outcome, revert = *revert] {
-            const setup::ProgressSink progress = [app](std::string_view step, double fraction) {
-                emit_progress(*app, step, fraction);
-            };
-            *outcome = setup::perform_uninstall(progress, revert);
-        },
-        [responder = call.responder, outcome]() mutable {
-            if (*outcome) {
-                responder.resolve_json(uninstall_result_json(**outcome));
-            } else {
-                responder.reject_message(outcome->error());
-            }
-        });
+    answer_from_worker(
+        call, [revert = *revert](const setup::ProgressSink& progress) { return setup::perform_uninstall(progress, revert); },
+        uninstall_result_json);
 }
 
 }  // namespace molvex::app
