@@ -149,7 +149,8 @@ describe('install path', { skip: skipReason }, () => {
     await d.press('Next');
     await d.waitTitle('Pick a look');
     await d.page.locator('.theme-tile[data-value="light"]').click();
-    assert.equal(await d.page.getAttribute('html', 'data-theme'), 'light');
+    // The reveal swaps the palette inside the view transition's update, a moment after the click.
+    await d.page.waitForFunction(() => document.documentElement.dataset.theme === 'light');
     await d.press('Install');
     await d.waitHeld('run_install');
     const [call] = await d.calls('run_install');
