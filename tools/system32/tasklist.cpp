@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/task_list_output.h"
 #include "platform/posix/machine.h"
 
 using molvex::platform::posix::same_name;
@@ -63,20 +64,8 @@ int main(int argc, char** argv) {
     std::string rows;
     for (const auto& process : molvex::platform::posix::machine_processes()) {
         if (image && !same_name(process.image_name, *image)) continue;
-        char row[160];
-        std::snprintf(row, sizeof row, "%-25.25s %8d %-16s %11d %12s\r\n", process.image_name.c_str(), process.pid,
-                      "Console", 1, memory_usage(process.pid).c_str());
-        rows += row;
+        rows += molvex::tools::task_list_row(process.image_name.c_str(), static_cast<unsigned long>(process.pid),
+                                             memory_usage(process.pid).c_str());
     }
-    if (rows.empty()) {
-        std::printf("INFO: No tasks are running which match the specified criteria.\r\n");
-        return 0;
-    }
-    std::printf("\r\n");
-    if (header) {
-        std::printf("Image Name                     PID Session Name        Session#    Mem Usage\r\n"
-                    "========================= ======== ================ =========== ============\r\n");
-    }
-    std::fputs(rows.c_str(), stdout);
-    return 0;
+    return molvex::tools::print_task_list(rows, header);
 }

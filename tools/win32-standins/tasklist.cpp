@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/task_list_output.h"
+
 namespace {
 
 bool same_name(std::wstring_view a, std::wstring_view b) {
@@ -48,21 +50,11 @@ int main() {
     entry.dwSize = sizeof entry;
     for (bool more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
         if (image && !same_name(entry.szExeFile, *image)) continue;
-        char row[160];
-        std::snprintf(row, sizeof row, "%-25.25ls %8lu %-16s %11d %12s\r\n", entry.szExeFile,
-                      static_cast<unsigned long>(entry.th32ProcessID), "Console", 1, "0 K");
-        rows += row;
+        // The wide image name in the C runtime's multibyte form.
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%ls", entry.szExeFile);
+        rows += molvex::tools::task_list_row(name, static_cast<unsigned long>(entry.th32ProcessID), "0 K");
     }
     ::CloseHandle(snapshot);
-    if (rows.empty()) {
-        std::printf("INFO: No tasks are running which match the specified criteria.\r\n");
-        return 0;
-    }
-    std::printf("\r\n");
-    if (header) {
-        std::printf("Image Name                     PID Session Name        Session#    Mem Usage\r\n"
-                    "========================= ======== ================ =========== ============\r\n");
-    }
-    std::fputs(rows.c_str(), stdout);
-    return 0;
+    return molvex::tools::print_task_list(rows, header);
 }
