@@ -2,34 +2,13 @@
 // must only queue), the main thread's side, and a whole call from envelope to answer script.
 #include <benchmark/benchmark.h>
 
-#include <deque>
-#include <mutex>
 
+#include "fake_main_queue.h"
 #include "shell/page_bridge.h"
 #include "shell/task_runtime.h"
 
 namespace molvex::shell {
 namespace {
-
-class Queue final : public MainQueue {
-public:
-    void post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-    }
-    void run_all() {
-        std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(mutex_);
-            batch.swap(work_);
-        }
-        for (auto& work : batch) work();
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> work_;
-};
 
 class Window final : public PageWindow {
 public:
@@ -56,7 +35,7 @@ private:
 };
 
 struct Fixture {
-    Queue queue;
+    FakeMainQueue queue;
     Window window;
     App app;
     PageBridge bridge{PermissionAuthority{[](std::string_view, const CallOrigin& origin) { return origin.local; }},

@@ -1,40 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "fake_main_queue.h"
 #include "shell/page_bridge.h"
 #include "shell/task_runtime.h"
 
 namespace molvex::shell {
 namespace {
-
-class FakeQueue final : public MainQueue {
-public:
-    void post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-    }
-    // Runs what was posted, on the test's thread, which plays the main thread.
-    void run_all() {
-        for (;;) {
-            std::function<void()> next;
-            {
-                std::lock_guard lock(mutex_);
-                if (work_.empty()) return;
-                next = std::move(work_.front());
-                work_.pop_front();
-            }
-            next();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::function<void()>> work_;
-};
 
 class FakeWindow final : public PageWindow {
 public:
@@ -123,7 +97,7 @@ protected:
         CallOrigin origin;
     };
 
-    FakeQueue queue;
+    FakeMainQueue queue;
     FakeWindow main{"main"};
     FakeWindow other{"other"};
     std::set<std::string> allowed = {"plugin:window|minimize", "plugin:window|close", "plugin:window|show",
