@@ -1,4 +1,4 @@
-// Stand-in cmd.exe: "/d /c" and a line of commands joined by "&": "ping 127.0.0.1 -n N > nul",
+// Stand-in cmd.exe: "/d [/v:off] /c" and a line of commands joined by "&": "ping 127.0.0.1 -n N > nul",
 // "del /f /q <file>" and "rmdir <folder>", with paths taken through the machine and %NAME%
 // expanded once from the environment.
 #include <unistd.h>
@@ -44,7 +44,7 @@ std::optional<std::string> command_text(std::string_view line) {
             if (at < line.size()) ++at;
             return std::string(line.substr(at));
         }
-        if (!same_name(option, "/d") && !same_name(option, "/q")) return std::nullopt;
+        if (!same_name(option, "/d") && !same_name(option, "/q") && !same_name(option, "/v:off")) return std::nullopt;
     }
 }
 

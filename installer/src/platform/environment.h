@@ -16,7 +16,8 @@ struct EnvVar {
     bool is_unicode() const { return state == State::set; }
 };
 
-// Names are matched without regard to letter case, as on Windows.
+// Names are matched without regard to letter case, as on Windows. A variable that holds the
+// empty text reads as unset.
 EnvVar env_var(std::string_view name);
 
 }  // namespace molvex::platform

@@ -9,7 +9,9 @@ std::string error_text(OsError error) {
     std::string text = system_message(error.code);
     const auto end = text.find_last_not_of(" \t\r\n\v\f");
     text.erase(end == std::string::npos ? 0 : end + 1);
-    text += " (os error ";
+    // A code the system has no message for leaves only the number, with no blank before it.
+    if (!text.empty()) text += ' ';
+    text += "(os error ";
     text += std::to_string(error.code);
     text += ')';
     return text;

@@ -52,7 +52,7 @@ inline std::unexpected<OsError> fail(std::uint32_t code) { return std::unexpecte
 std::string system_message(std::uint32_t code);
 
 // The user-facing error text: the system message with trailing white space removed,
-// then " (os error N)".
+// then " (os error N)"; only "(os error N)" when the system has no message for the code.
 std::string error_text(OsError error);
 
 }  // namespace molvex::platform

@@ -49,19 +49,23 @@ public:
     Status write(std::span<const std::byte> data);
     // Closes the file; later calls are no-ops.
     Status close();
+    // Gives the open file a new name, replacing what that name held (itself, never followed),
+    // and keeps it open: the file renamed is the one written.
+    Status rename_to(std::string_view to);
 
 private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Creates the file, or truncates it to empty when it exists, open for writing with the
-// given share mode for other openers.
+// Creates the file new, open for writing with the given share mode for other openers. An
+// entry of that name already there (file or link) is removed as itself first, never followed,
+// and the file is then created exclusively; a folder of that name is refused.
 Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t share_mode);
 
 // Renames from over to, replacing an existing file (MoveFileEx with REPLACE_EXISTING).
 Status rename_replace(std::string_view from, std::string_view to);
 
-// Copies a file's bytes, overwriting the target.
+// Copies a file's bytes into a file created new at the target, as create_for_writing creates it.
 Status copy_file(std::string_view from, std::string_view to);
 
 Status delete_file(std::string_view path);

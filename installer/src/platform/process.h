@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -23,6 +24,9 @@ struct Command {
     std::optional<std::string> raw_tail;  // appended after the arguments exactly as it stands
     std::optional<std::string> working_dir;
     std::uint32_t creation_flags = 0;
+    // Variables the child gets besides the parent's own, each in place of a parent's variable of
+    // the same name (letter case ignored).
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // The command line the child sees: the program in double quotes, then each argument quoted
@@ -55,7 +59,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Starts the process with inherited standard streams and the setup program's environment.
+// Starts the process with inherited standard streams and the setup program's environment
+// (plus the command's own variables).
 Result<Process> start_process(const Command& command);
 
 // Starts the process and lets it go at once: nothing waits for it, no handle is kept.

@@ -17,9 +17,10 @@ using Failure = std::unexpected<std::string>;
 
 Failure fail(std::string message) { return Failure(std::move(message)); }
 
-// Text comparison, not by components: C:\Windows.old\Molvex lies "inside" C:\Windows too.
-bool inside_windows_folder(std::string_view folder) {
-    return system::to_lower(folder).starts_with(system::to_lower(system::windows_dir()));
+// Text comparison of the full forms, not by components: C:\Windows.old\Molvex lies "inside"
+// C:\Windows too, and C:/Windows/./Molvex is C:\Windows\Molvex.
+bool inside_windows_folder(std::string_view full_folder) {
+    return system::to_lower(full_folder).starts_with(system::to_lower(system::full_form(system::windows_dir())));
 }
 
 // A folder already holding other things gets a Molvex folder of its own.
@@ -66,8 +67,11 @@ std::expected<void, std::string> write_shortcuts(std::string_view folder, std::s
 std::expected<std::string, std::string> perform_install(const ProgressSink& progress, std::string_view dir,
                                                         std::string_view theme, bool desktop, const Payload& payload,
                                                         std::chrono::milliseconds chunk_pause) {
-    std::string folder = system::trim_white_space(dir);
-    if (!system::is_absolute(folder) || !system::has_parent(folder)) {
+    const std::string chosen = system::trim_white_space(dir);
+    // From here on the folder is the one Windows would open, so that no other spelling of it
+    // passes the tests below and no ".." reaches the links and the registration.
+    std::string folder = system::full_form(chosen);
+    if (!system::is_absolute(chosen) || !system::has_parent(folder)) {
         return fail("Choose a full folder path, for example C:\\Program Files\\Molvex.");
     }
     if (inside_windows_folder(folder)) return fail("Molvex can't be installed inside the Windows folder.");
@@ -82,12 +86,15 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
     if (auto created = platform::create_directories(folder); !created) {
         return fail("Could not create " + folder + ": " + platform::error_text(created.error()));
     }
-    if (auto extracted = extract_payload(progress, folder, payload, chunk_pause); !extracted) {
-        return Failure(extracted.error());
-    }
+    auto extracted = extract_payload(progress, folder, payload, chunk_pause);
+    if (!extracted) return Failure(extracted.error());
     const std::string exe = system::join(folder, system::product_exe_name);
-    if (auto replaced = platform::rename_replace(system::join(folder, temporary_exe_name), exe); !replaced) {
+    // Renamed by the open handle: the verified bytes are the ones that become Molvex.exe.
+    if (auto replaced = extracted->rename_to(exe); !replaced) {
         return fail("Could not replace Molvex.exe (is it still open?): " + platform::error_text(replaced.error()));
+    }
+    if (auto closed = extracted->close(); !closed) {
+        return fail("Could not write Molvex.exe: " + platform::error_text(closed.error()));
     }
     if (auto placed = place_uninstaller(folder); !placed) return Failure(placed.error());
 

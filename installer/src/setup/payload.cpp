@@ -80,13 +80,13 @@ Payload embedded_payload() {
     return {config::payload_bytes(), config::payload_plain_size_text(), config::payload_sha256_hex()};
 }
 
-std::expected<void, std::string> extract_payload(const ProgressSink& progress, std::string_view folder,
+std::expected<platform::WritableFile, std::string> extract_payload(const ProgressSink& progress, std::string_view folder,
                                                  const Payload& payload, std::chrono::milliseconds chunk_pause) {
     const double plain_size = plain_size_for_progress(payload.plain_size_text);
     const std::string path = system::join(folder, temporary_exe_name);
 
-    // Nobody else may write or delete the file between writing and checking it: what is checked
-    // here is what is later run with administrator rights.
+    // Nobody else may write or delete the file between writing it and giving it its final name:
+    // what is checked here is what is later run with administrator rights.
     auto file = platform::create_for_writing(path, platform::share::read);
     if (!file) return std::unexpected("Could not write to " + std::string(folder) + ": " + platform::error_text(file.error()));
 
@@ -112,14 +112,12 @@ std::expected<void, std::string> extract_payload(const ProgressSink& progress, s
         if (chunk_pause.count() > 0) std::this_thread::sleep_for(chunk_pause);
     }
 
-    const bool matches = platform::to_lower_hex(digest.finish()) == payload.sha256_hex;
-    auto closed = file->close();
-    if (!matches) {
+    if (platform::to_lower_hex(digest.finish()) != payload.sha256_hex) {
+        (void)file->close();
         (void)platform::delete_file(path);
         return std::unexpected(std::string("The installer is damaged. Download it again from the Molvex website."));
     }
-    if (!closed) return std::unexpected("Could not write Molvex.exe: " + platform::error_text(closed.error()));
-    return {};
+    return std::move(*file);
 }
 
 }  // namespace molvex::setup

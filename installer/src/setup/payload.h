@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "setup/progress.h"
 
 namespace molvex::setup {
@@ -27,8 +28,10 @@ inline constexpr std::size_t chunk_size = 262'144;
 inline constexpr std::chrono::milliseconds default_chunk_pause{12};
 
 // Unpacks the payload into <folder>\Molvex.exe.new, sending "extract" after every chunk, and
-// leaves it closed there only when its SHA-256 digest matches. The folder must exist.
-std::expected<void, std::string> extract_payload(const ProgressSink& progress, std::string_view folder,
+// keeps it only when its SHA-256 digest matches. The file comes back still open and held
+// against writes and deletion, so that what was checked is what gets its final name. The
+// folder must exist.
+std::expected<platform::WritableFile, std::string> extract_payload(const ProgressSink& progress, std::string_view folder,
                                                  const Payload& payload = embedded_payload(),
                                                  std::chrono::milliseconds chunk_pause = default_chunk_pause);
 

@@ -17,7 +17,10 @@ std::string io_error(platform::OsError error) { return "io:" + platform::error_t
 
 ShortcutPaths shortcut_paths() {
     platform::EnvVar program_data = platform::env_var("ProgramData");
-    std::string data_dir = program_data.is_set() ? program_data.value : "C:\\ProgramData";
+    // A folder from the environment counts only when it is a full path.
+    std::string data_dir = program_data.is_set() && system::is_drive_or_network_path(program_data.value)
+                               ? program_data.value
+                               : "C:\\ProgramData";
     ShortcutPaths paths;
     paths.start_menu = system::join(data_dir, "Microsoft\\Windows\\Start Menu\\Programs\\Molvex.lnk");
     if (auto desktop = platform::desktop_folder()) paths.desktop = system::join(*desktop, link_name);

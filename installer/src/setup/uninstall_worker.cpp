@@ -99,8 +99,11 @@ std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSin
     }
 
     if (outcome.reverted) {
+        // A relative value would name a folder beside whatever the working folder is.
         const platform::EnvVar local = platform::env_var("LOCALAPPDATA");
-        if (local.is_set()) (void)platform::delete_tree(system::join(local.value, system::product_folder_name));
+        if (local.is_set() && system::is_drive_or_network_path(local.value)) {
+            (void)platform::delete_tree(system::join(local.value, system::product_folder_name));
+        }
     }
 
     self_delete_requested.store(true);

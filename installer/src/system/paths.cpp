@@ -88,6 +88,30 @@ std::vector<Parsed> parse(std::string_view path) {
     return out;
 }
 
+bool starts_with_ascii_ignoring_case(std::string_view text, std::string_view start) {
+    if (text.size() < start.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A drive or UNC path behind a verbatim ("\\?\") or device ("\\.\") prefix, in plain form.
+std::string without_local_prefix(std::string_view path) {
+    if (path.size() < 4 || !is_separator(path[0]) || !is_separator(path[1]) || (path[2] != '?' && path[2] != '.') ||
+        !is_separator(path[3])) {
+        return std::string(path);
+    }
+    const std::string_view rest = path.substr(4);
+    if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') return std::string(rest);
+    if (path[2] == '?' && rest.size() >= 4 && starts_with_ascii_ignoring_case(rest, "UNC") && is_separator(rest[3])) {
+        return "\\\\" + std::string(rest.substr(4));
+    }
+    return std::string(path);
+}
+
 bool is_name(const PathComponent& c) { return c.kind == Kind::normal || c.kind == Kind::parent; }
 
 }  // namespace
@@ -103,6 +127,61 @@ bool is_absolute(std::string_view path) {
     if (prefix.length == 0) return false;
     if (prefix.implicit_root) return true;
     return prefix.length < path.size() && is_separator(path[prefix.length]);
+}
+
+std::string full_form(std::string_view path) {
+    const std::string text = without_local_prefix(path);
+    if (!is_drive_or_network_path(text)) return std::string(path);
+
+    std::string out;
+    std::size_t pos = 0;
+    if (text[1] == ':') {
+        out = text.substr(0, 2);
+        pos = 2;
+    } else {
+        // Server and share, each once, whatever separators stand around them.
+        pos = skip_separators(text, 0);
+        for (int part = 0; part < 2 && pos < text.size(); ++part) {
+            const std::size_t end = next_separator(text, pos);
+            out += "\\";
+            if (part == 0) out += '\\';
+            out.append(text, pos, end - pos);
+            pos = skip_separators(text, end);
+        }
+    }
+    std::vector<std::string> names;
+    while (pos < text.size()) {
+        pos = skip_separators(text, pos);
+        const std::size_t end = next_separator(text, pos);
+        std::string name = text.substr(pos, end - pos);
+        pos = end;
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        if (name == ".") continue;
+        // Windows drops trailing dots and blanks from a name: "Windows. " opens "Windows".
+        const auto kept = name.find_last_not_of(". ");
+        name.erase(kept == std::string::npos ? 0 : kept + 1);
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    out += '\\';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += '\\';
+        out += names[i];
+    }
+    return out;
+}
+
+bool is_drive_or_network_path(std::string_view path) {
+    const std::string text = without_local_prefix(path);
+    if (text.size() >= 3 && is_drive_letter(text[0]) && text[1] == ':' && is_separator(text[2])) return true;
+    if (text.size() < 3 || !is_separator(text[0]) || !is_separator(text[1]) || text[2] == '?' || text[2] == '.') {
+        return false;
+    }
+    // A server name, a separator and a share name.
+    const std::size_t server_end = next_separator(text, 2);
+    return server_end > 2 && server_end + 1 < text.size() && !is_separator(text[server_end + 1]);
 }
 
 bool has_parent(std::string_view path) {

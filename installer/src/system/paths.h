@@ -29,6 +29,16 @@ bool is_absolute(std::string_view path);
 // More than its prefix and root.
 bool has_parent(std::string_view path);
 
+// The form Windows resolves an absolute path to: "/" read as "\", repeated separators as one,
+// "." dropped, ".." taking away the name before it (never the root), trailing dots and blanks
+// dropped from every name, no trailing separator after a name, and a drive or UNC path behind
+// "\\?\" or "\\.\" written plainly. Other texts are returned unchanged.
+std::string full_form(std::string_view path);
+
+// A drive path ("C:\...") or a network path ("\\server\share..."), in any spelling that has
+// such a full form.
+bool is_drive_or_network_path(std::string_view path);
+
 // The path without its last component; nothing for a root, a prefix or an empty path.
 std::optional<std::string> parent(std::string_view path);
 

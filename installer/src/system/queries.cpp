@@ -10,8 +10,9 @@
 namespace molvex::system {
 
 std::string windows_dir() {
+    // A folder from the environment counts only when it is a full path.
     platform::EnvVar root = platform::env_var("SystemRoot");
-    return root.is_set() ? root.value : std::string("C:\\Windows");
+    return root.is_set() && is_drive_or_network_path(root.value) ? root.value : std::string("C:\\Windows");
 }
 
 platform::Command system_tool(std::string_view name) {

@@ -11,7 +11,7 @@ namespace molvex::system {
 inline constexpr std::string_view product_folder_name = "Molvex";
 inline constexpr std::string_view product_exe_name = "Molvex.exe";
 
-// %SystemRoot% as it stands, else C:\Windows.
+// %SystemRoot% as it stands when it is a full path, else C:\Windows.
 std::string windows_dir();
 
 // <Windows>\System32\<name>, no arguments, CREATE_NO_WINDOW; nothing started.

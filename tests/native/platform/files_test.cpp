@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "machine_files.h"
@@ -91,9 +92,10 @@ TEST_F(Files, ShareModesDecideWhatOthersMayDoWhileAFileIsOpen) {
         std::function<std::uint32_t()> act;
         std::uint32_t expected;
     } cases[] = {
+        // Writing creates the file new, so the entry there must go first: that takes delete sharing.
         {share::none, "open again", [&] { return open_again(share::write) ? 0u : 32u; }, 32},
-        {share::write, "open again sharing writes", [&] { return open_again(share::write) ? 0u : 32u; }, 0},
-        {share::write, "open again sharing nothing", [&] { return open_again(share::none) ? 0u : 32u; }, 32},
+        {share::write, "open again", [&] { return open_again(share::write) ? 0u : 32u; }, 32},
+        {share::remove, "open again", [&] { return open_again(share::none) ? 0u : 32u; }, 0},
         {share::write, "delete", [&] { return code_of(delete_file(file)); }, 32},
         {share::remove, "delete", [&] { return code_of(delete_file(file)); }, 0},
         {share::write, "rename away", [&] { return code_of(rename_replace(file, "C:\\Data\\moved")); }, 32},
@@ -101,8 +103,8 @@ TEST_F(Files, ShareModesDecideWhatOthersMayDoWhileAFileIsOpen) {
         {share::write | share::remove, "rename over", [&] { return code_of(rename_replace(other, file)); }, 0},
         {share::none, "copy from", [&] { return code_of(copy_file(file, "C:\\Data\\copy")); }, 32},
         {share::read, "copy from", [&] { return code_of(copy_file(file, "C:\\Data\\copy")); }, 0},
-        {share::read, "copy over", [&] { return code_of(copy_file(other, file)); }, 32},
-        {share::write, "copy over", [&] { return code_of(copy_file(other, file)); }, 0},
+        {share::write, "copy over", [&] { return code_of(copy_file(other, file)); }, 32},
+        {share::remove, "copy over", [&] { return code_of(copy_file(other, file)); }, 0},
     };
     for (const auto& c : cases) {
         write_file(file, {1, 2, 3});
@@ -120,13 +122,13 @@ TEST_F(Files, ARunningExecutableCannotBeReplacedOrDeleted) {
     const std::string exe = "C:\\Program Files\\Molvex\\Molvex.exe";
     fs::create_directories(host("C:\\Program Files\\Molvex"));
     fs::copy_file("/bin/sleep", host(exe));
-    auto running = start_process({exe, {"infinity"}, std::nullopt, std::nullopt, 0});
+    auto running = start_process({exe, {"infinity"}, std::nullopt, std::nullopt, 0, {}});
     ASSERT_TRUE(running);
     write_file("C:\\Program Files\\Molvex\\Molvex.exe.new", {1});
 
     EXPECT_EQ(code_of(rename_replace("C:\\Program Files\\Molvex\\Molvex.exe.new", exe)), win32::ERROR_ACCESS_DENIED);
     EXPECT_EQ(code_of(delete_file(exe)), win32::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(code_of(copy_file(other, exe)), win32::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(code_of(copy_file(other, exe)), win32::ERROR_ACCESS_DENIED);
     EXPECT_EQ(code_of(delete_tree("C:\\Program Files\\Molvex")), win32::ERROR_ACCESS_DENIED);
     EXPECT_TRUE(file_exists(exe));
     EXPECT_FALSE(file_exists("C:\\Program Files\\Molvex\\Molvex.exe.new")) << "the tree's other files still go";
@@ -136,6 +138,50 @@ TEST_F(Files, ARunningExecutableCannotBeReplacedOrDeleted) {
     write_file("C:\\Program Files\\Molvex\\Molvex.exe.new", {1});
     EXPECT_TRUE(rename_replace("C:\\Program Files\\Molvex\\Molvex.exe.new", exe));
     EXPECT_TRUE(delete_file(exe));
+}
+
+TEST_F(Files, WritingOverALinkReplacesTheLinkAndLeavesWhatItNames) {
+    write_file("C:\\Outside\\target.txt", {7});
+    const struct {
+        std::string name;
+        std::function<void(const std::string&)> plant;
+    } links[] = {
+        {"link to a file", [&](const std::string& at) { fs::create_symlink(host("C:\\Outside\\target.txt"), host(at)); }},
+        {"link to a folder", [&](const std::string& at) { fs::create_directory_symlink(host("C:\\Outside"), host(at)); }},
+        {"dangling link", [&](const std::string& at) { fs::create_symlink(host("C:\\Outside\\none.txt"), host(at)); }},
+    };
+    const struct {
+        std::string name;
+        std::function<Status(const std::string&)> write;
+    } writers[] = {
+        {"create", [](const std::string& at) -> Status {
+             auto out = create_for_writing(at, share::read);
+             if (!out) return std::unexpected(out.error());
+             if (auto wrote = out->write(bytes("new")); !wrote) return wrote;
+             return out->close();
+         }},
+        {"copy", [&](const std::string& at) { return copy_file(other, at); }},
+        {"rename by handle", [](const std::string& at) -> Status {
+             auto out = create_for_writing("C:\\Data\\fresh.bin", share::read);
+             if (!out) return std::unexpected(out.error());
+             if (auto renamed = out->rename_to(at); !renamed) return renamed;
+             return out->close();
+         }},
+    };
+    for (const auto& link : links) {
+        for (const auto& writer : writers) {
+            const std::string at = "C:\\Data\\planted";
+            link.plant(at);
+            EXPECT_TRUE(writer.write(at)) << writer.name << " over a " << link.name;
+            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(host(at)))) << writer.name << " over a " << link.name;
+            EXPECT_EQ(read_file("C:\\Outside\\target.txt"), (std::vector<std::uint8_t>{7}));
+            EXPECT_FALSE(file_exists("C:\\Outside\\none.txt"));
+            fs::remove(host(at));
+        }
+    }
+    fs::create_directories(host("C:\\Data\\Sub"));
+    EXPECT_EQ(create_for_writing("C:\\Data\\Sub", share::none).error().code, win32::ERROR_ACCESS_DENIED)
+        << "a real folder is not removed";
 }
 
 TEST_F(Files, DeletingATreeRemovesLinksWithoutFollowingThem) {

@@ -35,7 +35,7 @@ TEST(CommandLine, QuotesArgumentsSoTheWindowsSplittingReadsThemBack) {
         {"tab\there", "\"tab\there\""},
     };
     for (const auto& c : cases) {
-        const Command command{"C:\\Windows\\System32\\tasklist.exe", {c.arg}, std::nullopt, std::nullopt, 0};
+        const Command command{"C:\\Windows\\System32\\tasklist.exe", {c.arg}, std::nullopt, std::nullopt, 0, {}};
         const std::string line = command_line(command);
         EXPECT_EQ(line, "\"C:\\Windows\\System32\\tasklist.exe\" " + c.quoted);
         EXPECT_EQ(posix::split_command_line(line), (std::vector<std::string>{command.program, c.arg})) << line;
@@ -44,7 +44,7 @@ TEST(CommandLine, QuotesArgumentsSoTheWindowsSplittingReadsThemBack) {
 
 TEST(CommandLine, TheRawTailIsAppendedUnchanged) {
     const Command command{"C:\\Windows\\System32\\cmd.exe", {"/d", "/c"}, "del /f /q \"C:\\A B\\x\" & rmdir \"C:\\A B\"",
-                          std::nullopt, 0};
+                          std::nullopt, 0, {}};
     EXPECT_EQ(command_line(command),
               "\"C:\\Windows\\System32\\cmd.exe\" /d /c del /f /q \"C:\\A B\\x\" & rmdir \"C:\\A B\"");
 }
@@ -60,7 +60,7 @@ protected:
     }
 
     Command script(std::string text, std::vector<std::string> more = {}) {
-        Command command{std::string(shell), {"-c", std::move(text), "sh"}, std::nullopt, std::nullopt, 0};
+        Command command{std::string(shell), {"-c", std::move(text), "sh"}, std::nullopt, std::nullopt, 0, {}};
         command.args.insert(command.args.end(), more.begin(), more.end());
         return command;
     }
@@ -97,12 +97,12 @@ TEST_F(Processes, StartFailuresGiveTheCodesCreateProcessGives) {
         Command command;
         std::uint32_t code;
     } cases[] = {
-        {{"C:\\Tools\\missing.exe", {}, std::nullopt, std::nullopt, 0}, win32::ERROR_FILE_NOT_FOUND},
-        {{"C:\\Missing\\tool.exe", {}, std::nullopt, std::nullopt, 0}, win32::ERROR_PATH_NOT_FOUND},
-        {{"Q:\\tool.exe", {}, std::nullopt, std::nullopt, 0}, win32::ERROR_PATH_NOT_FOUND},
-        {{"C:\\Tools", {}, std::nullopt, std::nullopt, 0}, win32::ERROR_ACCESS_DENIED},
-        {{"C:\\Tools\\text.exe", {}, std::nullopt, std::nullopt, 0}, win32::ERROR_BAD_EXE_FORMAT},
-        {{std::string(shell), {}, std::nullopt, "C:\\Nowhere", 0}, win32::ERROR_DIRECTORY},
+        {{"C:\\Tools\\missing.exe", {}, std::nullopt, std::nullopt, 0, {}}, win32::ERROR_FILE_NOT_FOUND},
+        {{"C:\\Missing\\tool.exe", {}, std::nullopt, std::nullopt, 0, {}}, win32::ERROR_PATH_NOT_FOUND},
+        {{"Q:\\tool.exe", {}, std::nullopt, std::nullopt, 0, {}}, win32::ERROR_PATH_NOT_FOUND},
+        {{"C:\\Tools", {}, std::nullopt, std::nullopt, 0, {}}, win32::ERROR_ACCESS_DENIED},
+        {{"C:\\Tools\\text.exe", {}, std::nullopt, std::nullopt, 0, {}}, win32::ERROR_BAD_EXE_FORMAT},
+        {{std::string(shell), {}, std::nullopt, "C:\\Nowhere", 0, {}}, win32::ERROR_DIRECTORY},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run_to_completion(c.command).error().code, c.code) << c.command.program;

@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(platform::create_directories(folder));
     }
 
-    std::expected<void, std::string> extract(const Payload& payload) {
+    std::expected<platform::WritableFile, std::string> extract(const Payload& payload) {
         return extract_payload([this](std::string_view step, double value) {
             EXPECT_EQ(step, "extract");
             values.push_back(value);
@@ -123,6 +123,25 @@ TEST_F(ExtractPayload, NobodyElseMayWriteOrDeleteTheFileWhileItIsWrittenAndCheck
     ASSERT_TRUE(result);
     EXPECT_EQ(refusals, std::vector<platform::OsError>(4, {platform::win32::ERROR_SHARING_VIOLATION}));
     EXPECT_EQ(read_file(temporary), payload.plain);
+}
+
+TEST_F(ExtractPayload, TheVerifiedFileStaysHeldUntilItHasItsFinalName) {
+    const FixturePayload payload = make_payload(sample_bytes(chunk_size + 10));
+    auto verified = extract(payload.view());
+    ASSERT_TRUE(verified) << verified.error();
+    const std::string exe = std::string(folder) + "\\Molvex.exe";
+    const std::string swapped = std::string(folder) + "\\swapped.exe";
+    write_file(swapped, {'M', 'Z'});
+    EXPECT_EQ(platform::rename_replace(swapped, std::string(temporary)).error().code,
+              platform::win32::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(platform::delete_file(temporary).error().code, platform::win32::ERROR_SHARING_VIOLATION);
+
+    ASSERT_TRUE(verified->rename_to(exe));
+    EXPECT_EQ(platform::delete_file(exe).error().code, platform::win32::ERROR_SHARING_VIOLATION)
+        << "still held under its new name";
+    ASSERT_TRUE(verified->close());
+    EXPECT_EQ(read_file(exe), payload.plain);
+    EXPECT_FALSE(file_exists(temporary));
 }
 
 TEST_F(ExtractPayload, ATemporaryFileHeldOpenWithoutWriteSharingNamesTheFolder) {

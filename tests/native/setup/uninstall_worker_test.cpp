@@ -187,18 +187,18 @@ TEST_F(SelfDelete, FailedRemovalDeletesNothing) {
     EXPECT_TRUE(file_exists(uninstaller));
 }
 
-TEST(SelfDeleteCommand, PathsWithBlanksAndAmpersandsStayQuoted) {
-    EXPECT_EQ(self_delete_command_text(R"(C:\Program Files\Molvex & Co\uninstall.exe)", R"(C:\Program Files\Molvex & Co)"),
-              R"(ping 127.0.0.1 -n 3 > nul & del /f /q "C:\Program Files\Molvex & Co\uninstall.exe" & rmdir "C:\Program Files\Molvex & Co")");
-}
+using SelfDeleteCommand = testing::MachineFiles;
 
-TEST(SelfDeleteCommand, CommandLineCarriesTheTextUnquoted) {
-    platform::Command command;
-    command.program = R"(C:\Windows\System32\cmd.exe)";
-    command.args = {"/d", "/c"};
-    command.raw_tail = self_delete_command_text(R"(C:\Program Files\Molvex\uninstall.exe)", R"(C:\Program Files\Molvex)");
+TEST_F(SelfDeleteCommand, PathsTravelInTheEnvironmentAndTheCommandLineOnlyNamesThem) {
+    const platform::Command command =
+        self_delete_command(R"(C:\Apps\%OS% & Co\uninstall.exe)", R"(C:\Apps\%OS% & Co)");
     EXPECT_EQ(platform::command_line(command),
-              R"("C:\Windows\System32\cmd.exe" /d /c ping 127.0.0.1 -n 3 > nul & del /f /q "C:\Program Files\Molvex\uninstall.exe" & rmdir "C:\Program Files\Molvex")");
+              R"("C:\Windows\System32\cmd.exe" /d /v:off /c ping 127.0.0.1 -n 3 > nul & del /f /q "%MOLVEX_SELF_DELETE_FILE%" & rmdir "%MOLVEX_SELF_DELETE_FOLDER%")");
+    EXPECT_EQ(command.environment,
+              (std::vector<std::pair<std::string, std::string>>{{"MOLVEX_SELF_DELETE_FILE", R"(C:\Apps\%OS% & Co\uninstall.exe)"},
+                                                                {"MOLVEX_SELF_DELETE_FOLDER", R"(C:\Apps\%OS% & Co)"}}));
+    EXPECT_EQ(command.working_dir, "C:\\Windows");
+    EXPECT_EQ(command.creation_flags, 0x08000008u);
 }
 
 }  // namespace

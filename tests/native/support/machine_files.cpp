@@ -146,7 +146,7 @@ void MachineFiles::start_molvex(std::string_view path) {
     fs::create_directories(file.parent_path(), error);
     fs::copy_file("/bin/sleep", file, fs::copy_options::overwrite_existing, error);
     ASSERT_FALSE(error) << "cannot place a sleeper at " << std::string(path) << ": " << error.message();
-    auto process = platform::start_process({std::string(path), {"infinity"}, std::nullopt, std::nullopt, 0});
+    auto process = platform::start_process({std::string(path), {"infinity"}, std::nullopt, std::nullopt, 0, {}});
     ASSERT_TRUE(process) << platform::error_text(process.error());
     processes_.push_back(std::move(*process));
 }

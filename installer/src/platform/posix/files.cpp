@@ -153,11 +153,33 @@ Status clear_folder(int folder, const std::vector<FileId>& images) {
     return result;
 }
 
+// Removes an entry of that name as itself, a link never followed, then creates the file
+// exclusively; the caller holds the lock. A folder of that name is refused, as Windows refuses
+// to open one for writing.
+Result<int> create_new(const std::string& host) {
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+        if (const Status removable = check_removable(info, running_images()); !removable) {
+            return std::unexpected(removable.error());
+        }
+        if (::unlink(host.c_str()) != 0) return fail_on(host, errno);
+    }
+    // Windows has no execute permission bit, so every file the machine creates can be started.
+    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+        if (errno == EEXIST) return fail(win32::ERROR_FILE_EXISTS);
+        return fail_errno(errno);
+    }
+    return fd;
+}
+
 }  // namespace
 
 class WritableFile::Impl {
 public:
-    Impl(int fd, std::uint64_t handle) : fd_(fd), handle_(handle) {}
+    Impl(int fd, std::uint64_t handle, std::string host) : fd_(fd), handle_(handle), host_(std::move(host)) {}
     ~Impl() { static_cast<void>(close()); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -178,9 +200,36 @@ public:
         return {};
     }
 
+    Status rename_to(std::string_view to) {
+        if (fd_ < 0) return fail(win32::ERROR_INVALID_HANDLE);
+        auto target = host_path(to);
+        if (!target) return fail(target.error().code);
+        const std::lock_guard lock(open_files_lock);
+        struct stat own {}, named {};
+        if (::fstat(fd_, &own) != 0) return fail_errno(errno);
+        // The host renames by name only: the name must still be this file. Within the machine
+        // nobody can have moved it, since renaming it needs every opener's delete sharing.
+        if (::lstat(host_.c_str(), &named) != 0 || !(id_of(named) == id_of(own))) return fail(win32::ERROR_ACCESS_DENIED);
+        const bool others_allow = std::all_of(open_files.begin(), open_files.end(), [&](const OpenFile& open) {
+            return open.handle == handle_ || !(open.file == id_of(own)) || (open.share_mode & share::remove);
+        });
+        if (!others_allow) return fail(win32::ERROR_SHARING_VIOLATION);
+        struct stat target_info {};
+        if (::lstat(target->c_str(), &target_info) == 0 && !(id_of(target_info) == id_of(own))) {
+            if (const Status removable = check_removable(target_info, running_images()); !removable) return removable;
+        }
+        if (::rename(host_.c_str(), target->c_str()) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+            return fail_errno(errno);
+        }
+        host_ = std::move(*target);
+        return {};
+    }
+
 private:
     int fd_;
     std::uint64_t handle_;
+    std::string host_;  // where the file is named now
 };
 
 WritableFile::WritableFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -194,6 +243,11 @@ Status WritableFile::write(std::span<const std::byte> data) {
 }
 
 Status WritableFile::close() { return impl_ ? impl_->close() : Status{}; }
+
+Status WritableFile::rename_to(std::string_view to) {
+    if (!impl_) return fail(win32::ERROR_INVALID_HANDLE);
+    return impl_->rename_to(to);
+}
 
 Result<FileAttributes> file_attributes(std::string_view path) {
     auto host = host_path(path);
@@ -252,29 +306,17 @@ Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t sha
     auto host = host_path(path);
     if (!host) return fail(host.error().code);
     const std::lock_guard lock(open_files_lock);
+    auto fd = create_new(*host);
+    if (!fd) return std::unexpected(fd.error());
     struct stat info {};
-    if (::stat(host->c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
-        // Every opener holds the file for writing: both sides must allow writing.
-        if (!openers_allow(id_of(info), share::write)) return fail(win32::ERROR_SHARING_VIOLATION);
-        const bool opened = std::any_of(open_files.begin(), open_files.end(),
-                                        [&](const OpenFile& open) { return open.file == id_of(info); });
-        if (opened && !(share_mode & share::write)) return fail(win32::ERROR_SHARING_VIOLATION);
-    }
-    // Windows has no execute permission bit, so every file the machine creates can be started.
-    const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        return fail_errno(errno);
-    }
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(*fd, &info) != 0) {
         const int error = errno;
-        ::close(fd);
+        ::close(*fd);
         return fail_errno(error);
     }
     const std::uint64_t handle = next_handle++;
     open_files.push_back({id_of(info), share_mode, handle});
-    return WritableFile(std::make_unique<WritableFile::Impl>(fd, handle));
+    return WritableFile(std::make_unique<WritableFile::Impl>(*fd, handle, std::move(*host)));
 }
 
 Status rename_replace(std::string_view from, std::string_view to) {
@@ -312,20 +354,14 @@ Status copy_file(std::string_view from, std::string_view to) {
     if (S_ISDIR(source_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
     if (!openers_allow(id_of(source_info), share::read)) return fail(win32::ERROR_SHARING_VIOLATION);
 
+    // Copying a file onto itself would remove it first.
     struct stat target_info {};
-    if (::stat(target->c_str(), &target_info) == 0) {
-        if (S_ISDIR(target_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
-        if (id_of(target_info) == id_of(source_info) || !openers_allow(id_of(target_info), share::write)) {
-            return fail(win32::ERROR_SHARING_VIOLATION);
-        }
+    if (::lstat(target->c_str(), &target_info) == 0 && id_of(target_info) == id_of(source_info)) {
+        return fail(win32::ERROR_SHARING_VIOLATION);
     }
-    // A running executable cannot be opened for writing: the host says ETXTBSY, mapped to a
-    // sharing violation as Windows reports it.
-    const HostFile output(::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, source_info.st_mode & 07777));
-    if (output.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        return fail_errno(errno);
-    }
+    auto created = create_new(*target);
+    if (!created) return std::unexpected(created.error());
+    const HostFile output(*created);
     std::vector<std::byte> buffer(1 << 16);
     while (true) {
         const auto count = ::read(input.fd, buffer.data(), buffer.size());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -53,11 +54,17 @@ Result<Launch> prepare(const Command& command) {
     // flags from the environment; argv holds the arguments the C runtime would split from it.
     const std::string line = command_line(command);
     launch.args = posix::split_command_line(line);
+    const auto replaced = [&](std::string_view name) {
+        if (name == "MOLVEX_COMMAND_LINE" || name == "MOLVEX_CREATION_FLAGS") return true;
+        return std::any_of(command.environment.begin(), command.environment.end(),
+                           [&](const auto& added) { return posix::same_name(added.first, name); });
+    };
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
-        if (text.starts_with("MOLVEX_COMMAND_LINE=") || text.starts_with("MOLVEX_CREATION_FLAGS=")) continue;
+        if (replaced(text.substr(0, text.find('=')))) continue;
         launch.environment.emplace_back(text);
     }
+    for (const auto& [name, value] : command.environment) launch.environment.push_back(name + "=" + value);
     launch.environment.push_back("MOLVEX_COMMAND_LINE=" + line);
     char flags[48];
     std::snprintf(flags, sizeof flags, "MOLVEX_CREATION_FLAGS=0x%08x", command.creation_flags);

@@ -76,6 +76,7 @@ Status seed_machine(std::string_view root_text, std::string_view tool_dir) {
     }
     const std::string home = "C:\\Users\\" + user;
     return write_atomically(root / "environment",
+                            "OS=Windows_NT\n"
                             "SystemDrive=C:\n"
                             "SystemRoot=C:\\Windows\n"
                             "windir=C:\\Windows\n"

@@ -10,9 +10,9 @@ EnvVar env_var(std::string_view name) {
     const std::wstring wide_name = win32_backend::wide(name);
     std::wstring value(64, L'\0');
     for (;;) {
-        ::SetLastError(ERROR_SUCCESS);
         const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return {};
+        // A variable holding the empty text counts as unset, as cmd.exe's "set NAME=" leaves it.
+        if (length == 0) return {};
         // A buffer too small is answered with the size needed, terminating NUL included.
         if (length < value.size()) {
             value.resize(length);

@@ -2,7 +2,9 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "platform/win32/wide.h"
 
@@ -78,6 +80,31 @@ Status remove_folder_contents(const std::wstring& folder) {
     return first;
 }
 
+// Removes what the name holds as itself: a file, or a link or junction without following it.
+// A real folder is refused, as opening one for writing is. A missing name is fine.
+Status remove_existing_entry(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? Status{} : fail(error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return fail(ERROR_ACCESS_DENIED);
+    }
+    const bool removed = attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
+    if (!removed) return last_error();
+    return {};
+}
+
+// A file created new for writing, with DELETE access so that it can be renamed by its handle.
+Result<Handle> create_new(const std::wstring& path, DWORD share_mode) {
+    if (const Status removed = remove_existing_entry(path); !removed) return std::unexpected(removed.error());
+    Handle handle(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, share_mode, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) return last_error();
+    return handle;
+}
+
 }  // namespace
 
 class WritableFile::Impl {
@@ -101,6 +128,23 @@ public:
         return {};
     }
 
+    Status rename_to(std::string_view to) {
+        if (!handle_) return fail(ERROR_INVALID_HANDLE);
+        const std::wstring target = wide(to);
+        // FILE_RENAME_INFO ends in the name, NUL-terminated; the buffer is sized for it.
+        std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = TRUE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+        std::copy(target.begin(), target.end(), info->FileName);
+        info->FileName[target.size()] = L'\0';
+        if (!::SetFileInformationByHandle(handle_.get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+            return last_error();
+        }
+        return {};
+    }
+
 private:
     Handle handle_;
 };
@@ -116,6 +160,11 @@ Status WritableFile::write(std::span<const std::byte> data) {
 }
 
 Status WritableFile::close() { return impl_ ? impl_->close() : Status{}; }
+
+Status WritableFile::rename_to(std::string_view to) {
+    if (!impl_) return fail(ERROR_INVALID_HANDLE);
+    return impl_->rename_to(to);
+}
 
 Result<FileAttributes> file_attributes(std::string_view path) {
     auto handle = open_for_query(wide(path));
@@ -165,10 +214,9 @@ Status create_directories(std::string_view path) {
 }
 
 Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t share_mode) {
-    Handle handle(::CreateFileW(wide(path).c_str(), GENERIC_WRITE, share_mode, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) return last_error();
-    return WritableFile(std::make_unique<WritableFile::Impl>(std::move(handle)));
+    auto handle = create_new(wide(path), share_mode);
+    if (!handle) return std::unexpected(handle.error());
+    return WritableFile(std::make_unique<WritableFile::Impl>(std::move(*handle)));
 }
 
 Status rename_replace(std::string_view from, std::string_view to) {
@@ -177,8 +225,21 @@ Status rename_replace(std::string_view from, std::string_view to) {
 }
 
 Status copy_file(std::string_view from, std::string_view to) {
-    if (!::CopyFileW(wide(from).c_str(), wide(to).c_str(), FALSE)) return last_error();
-    return {};
+    // Held without delete sharing, the source cannot be removed as the target's old entry.
+    Handle source(::CreateFileW(wide(from).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source) return last_error();
+    auto target = create_new(wide(to), FILE_SHARE_READ);
+    if (!target) return std::unexpected(target.error());
+    WritableFile::Impl output(std::move(*target));
+    std::vector<std::byte> buffer(1 << 16);
+    for (;;) {
+        DWORD count = 0;
+        if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) return last_error();
+        if (count == 0) break;
+        if (const Status written = output.write(std::span(buffer).first(count)); !written) return written;
+    }
+    return output.close();
 }
 
 Status delete_file(std::string_view path) {

@@ -1,8 +1,11 @@
 // Win32: processes created with CreateProcessW from the command line of a Command.
 #include "platform/process.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/wide.h"
 
@@ -23,13 +26,58 @@ struct Started {
     Handle thread;
 };
 
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The name of a "NAME=value" entry; the hidden per-drive entries ("=C:=C:\...") start with "=".
+std::wstring_view entry_name(std::wstring_view entry) { return entry.substr(0, entry.find(L'=', 1)); }
+
+// This process's environment with the command's variables in place, sorted by name without
+// regard to case as Windows keeps it, as one block of NUL-terminated entries.
+Result<std::wstring> environment_block(const Command& command) {
+    std::vector<std::wstring> entries;
+    wchar_t* own = ::GetEnvironmentStringsW();
+    if (!own) return last_error();
+    for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        const bool replaced = std::any_of(command.environment.begin(), command.environment.end(),
+                                          [&](const auto& added) { return same_name(wide(added.first), entry_name(text)); });
+        if (!replaced) entries.emplace_back(text);
+    }
+    ::FreeEnvironmentStringsW(own);
+    for (const auto& [name, value] : command.environment) entries.push_back(wide(name) + L"=" + wide(value));
+    std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        const std::wstring_view left = entry_name(a), right = entry_name(b);
+        return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                      static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const auto& entry : entries) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
 Result<Started> create(const Command& command, STARTUPINFOW& startup, bool inherit_handles) {
     const std::wstring program = wide(command.program);
     std::wstring line = wide(command_line(command));
     const std::wstring folder = command.working_dir ? wide(*command.working_dir) : std::wstring();
+    std::wstring environment;
+    DWORD flags = command.creation_flags;
+    if (!command.environment.empty()) {
+        auto block = environment_block(command);
+        if (!block) return std::unexpected(block.error());
+        environment = std::move(*block);
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit_handles, command.creation_flags,
-                          nullptr, command.working_dir ? folder.c_str() : nullptr, &startup, &info)) {
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit_handles, flags,
+                          environment.empty() ? nullptr : environment.data(),
+                          command.working_dir ? folder.c_str() : nullptr, &startup, &info)) {
         return last_error();
     }
     return Started{Handle(info.hProcess), Handle(info.hThread)};

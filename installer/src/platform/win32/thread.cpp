@@ -3,19 +3,33 @@
 
 #include "platform/win32/wide.h"
 
+// In kernel32's import library, but not declared by the toolchain's headers.
+extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
+
 namespace molvex::platform {
 
-// Thread names serve debuggers only, and the toolchain's headers lack SetThreadDescription: the
-// name is not set here.
-Status run_on_new_thread(std::size_t stack_size, std::string_view, std::function<void()> work) {
+namespace {
+
+struct Start {
+    std::wstring name;
+    std::function<void()>* work;
+};
+
+}  // namespace
+
+Status run_on_new_thread(std::size_t stack_size, std::string_view name, std::function<void()> work) {
+    Start start{win32_backend::wide(name), &work};
     // The size reserves the stack rather than committing it, as the linker's stack setting does.
     win32_backend::Handle thread(::CreateThread(
         nullptr, stack_size,
         [](void* argument) -> DWORD {
-            (*static_cast<std::function<void()>*>(argument))();
+            auto* start = static_cast<Start*>(argument);
+            // The name serves debuggers and crash reports only; a refusal changes nothing.
+            static_cast<void>(::SetThreadDescription(::GetCurrentThread(), start->name.c_str()));
+            (*start->work)();
             return 0;
         },
-        &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+        &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (!thread) return win32_backend::last_error();
     ::WaitForSingleObject(thread.get(), INFINITE);
     return {};
