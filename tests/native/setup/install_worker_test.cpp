@@ -155,6 +155,7 @@ TEST_P(FolderRules, TrimFullPathAndWindowsFolder) {
     EXPECT_EQ(install(c.dir), c.answer);
     if (c.answer) {
         EXPECT_EQ(read_file(*c.answer + "\\Molvex.exe"), payload.plain);
+        EXPECT_EQ(uninstall_value("InstallLocation"), *c.answer) << "the registration carries the full form";
     } else {
         expect_untouched();
     }
@@ -179,7 +180,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderRules, ::testing::Values(
     FolderCase{"c:\\windows\\Molvex", in_windows},
     FolderCase{"C:\\WINDOWS", in_windows},
     FolderCase{"C:\\Windows.old\\Molvex", in_windows},
-    FolderCase{"D:\\Windows\\Molvex", "D:\\Windows\\Molvex"}));
+    FolderCase{"D:\\Windows\\Molvex", "D:\\Windows\\Molvex"},
+    // Other spellings of a folder in the Windows folder.
+    FolderCase{"C:/Windows/Molvex", in_windows},
+    FolderCase{"C:\\\\Windows\\Molvex", in_windows},
+    FolderCase{"C:\\.\\Windows\\Molvex", in_windows},
+    FolderCase{"C:\\Program Files\\..\\Windows\\Molvex", in_windows},
+    FolderCase{"C:\\..\\Windows\\Molvex", in_windows},
+    FolderCase{"\\\\?\\C:\\Windows\\Molvex2", in_windows},
+    FolderCase{"\\\\.\\C:\\Windows\\Molvex", in_windows},
+    FolderCase{"C:\\Program Files\\..", not_full},
+    // Ordinary folders, installed in their full form.
+    FolderCase{"C:/Program Files//Molvex/", "C:\\Program Files\\Molvex"},
+    FolderCase{"C:\\Apps\\..\\Program Files\\.\\Molvex\\", "C:\\Program Files\\Molvex"},
+    FolderCase{"\\\\?\\D:\\Games\\Molvex", "D:\\Games\\Molvex"},
+    FolderCase{"//server/share/Molvex/", "\\\\server\\share\\Molvex"}));
+
+TEST_F(PerformInstall, AWindowsFolderWithATrailingSeparatorStillHoldsItself) {
+    set_environment("SystemRoot", "C:\\Windows\\");
+    EXPECT_EQ(install("C:\\Windows"), std::unexpected(windows_message));
+    EXPECT_EQ(install("C:\\Windows\\Molvex"), std::unexpected(windows_message));
+    expect_untouched();
+}
+
+// A link planted at a name the installation writes is replaced; what it points to stays as it was.
+TEST_F(PerformInstall, LinksPlantedAtTheWrittenNamesAreReplacedNotFollowed) {
+    const std::string folder = "C:\\Program Files\\Molvex";
+    const std::string victim = "C:\\Outside\\victim.bin";
+    const std::vector<std::uint8_t> victim_bytes{'k', 'e', 'e', 'p'};
+    const struct {
+        std::string name;
+        bool to_folder;
+    } plants[] = {
+        {folder + "\\Molvex.exe.new", false},
+        {folder + "\\Molvex.exe.new", true},
+        {folder + "\\Molvex.exe", false},
+        {folder + "\\uninstall.exe", false},
+        {folder + "\\uninstall.exe", true},
+        {start_menu_link, false},
+        {desktop_link, false},
+    };
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.name + (plant.to_folder ? " (link to a folder)" : ""));
+        write_file(victim, victim_bytes);
+        ASSERT_TRUE(platform::create_directories(folder));
+        std::filesystem::remove(host(plant.name));
+        if (plant.to_folder) {
+            std::filesystem::create_directory_symlink(host("C:\\Outside"), host(plant.name));
+        } else {
+            std::filesystem::create_symlink(host(victim), host(plant.name));
+        }
+
+        auto answer = install(folder, "dark", true);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(read_file(victim), victim_bytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host("C:\\Outside")), {}), 1) << "nothing written through a folder link";
+        EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(host(plant.name))));
+        EXPECT_EQ(read_file(folder + "\\Molvex.exe"), payload.plain);
+        EXPECT_EQ(read_file(folder + "\\uninstall.exe"), read_file(*platform::current_exe_path()));
+        EXPECT_EQ(read_bytes(start_menu_link), expected_link(folder));
+        EXPECT_EQ(read_bytes(desktop_link), expected_link(folder));
+        EXPECT_FALSE(file_exists(folder + "\\Molvex.exe.new"));
+    }
+}
 
 TEST_F(PerformInstall, TheWindowsFolderTestLowerCasesBeyondAscii) {
     set_environment("SystemRoot", "D:\\\xC3\x84PPS");  // D:\ÄPPS

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,6 +39,10 @@ class PerformUninstall : public testing::MachineFiles {
 protected:
     void SetUp() override {
         testing::MachineFiles::SetUp();
+        install();
+    }
+
+    void install() {
         auto installed = perform_install([](std::string_view, double) {}, folder, "light", true, embedded_payload(),
                                          std::chrono::milliseconds(0));
         ASSERT_TRUE(installed) << installed.error();
@@ -55,10 +60,11 @@ protected:
         std::filesystem::permissions(host(product), std::filesystem::perms(0755));
     }
 
-    Removal remove(std::vector<std::string> args) {
+    Removal remove(std::vector<std::string> args, std::optional<std::string> working_dir = {}) {
         platform::Command command;
         command.program = uninstaller;
         command.args = std::move(args);
+        command.working_dir = std::move(working_dir);
         auto ran = platform::run_to_completion(command);
         EXPECT_TRUE(ran);
         Removal removal;
@@ -118,6 +124,38 @@ TEST_F(PerformUninstall, UndoAskedButMolvexMissingSkipsTheUndo) {
     EXPECT_TRUE(file_exists(local_data));
 }
 
+TEST_F(PerformUninstall, TheLocalDataGoesOnlyWhenLocalAppDataIsAFullPath) {
+    // Started from the profile, a relative value would name C:\Users\user\AppData\Molvex.
+    const std::string beside = R"(C:\Users\user\AppData\Molvex\keep.txt)";
+    const struct {
+        std::optional<std::string> value;
+        bool deleted;
+    } cases[] = {
+        {std::nullopt, false},
+        {"", false},
+        {"AppData", false},
+        {R"(\Users\user\AppData\Local)", false},
+        {"C:AppData", false},
+        {R"(C:\Users\user\AppData\Local)", true},
+        {R"(C:/Users/user/AppData/Local/)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        install();
+        write_file(local_data + R"(\state.json)", {'{', '}'});
+        write_file(beside, {'k'});
+        if (c.value) {
+            set_environment("LOCALAPPDATA", *c.value);
+        } else {
+            unset_environment("LOCALAPPDATA");
+        }
+        EXPECT_EQ(remove({"--revert"}, R"(C:\Users\user)").outcome, "ok reverted=1 failures=0");
+        EXPECT_EQ(file_exists(local_data), !c.deleted);
+        EXPECT_TRUE(file_exists(beside));
+        EXPECT_FALSE(file_exists(product));
+    }
+}
+
 TEST_F(PerformUninstall, FailedUndoRemovesNothing) {
     const struct {
         const char* molvex;
@@ -167,6 +205,64 @@ protected:
         return !file_exists(path);
     }
 };
+
+// Every file and folder on the machine's drives, by host path.
+std::set<std::string> machine_listing(const std::string& root) {
+    std::set<std::string> listing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/drives")) {
+        listing.insert(entry.path().string());
+    }
+    return listing;
+}
+
+// What differs between two listings: "-" for an entry that went, "+" for one that came.
+std::string changes(const std::set<std::string>& expected, const std::set<std::string>& found) {
+    std::string text;
+    for (const auto& entry : expected) {
+        if (!found.contains(entry)) text += "- " + entry + "\n";
+    }
+    for (const auto& entry : found) {
+        if (!expected.contains(entry)) text += "+ " + entry + "\n";
+    }
+    return text;
+}
+
+TEST_F(SelfDelete, OnlyTheUninstallerAndItsEmptyFolderGoWhateverTheFolderIsCalled) {
+    // Another program's uninstaller in a folder whose name a variable expands to.
+    write_file(R"(C:\Apps\user\uninstall.exe)", {'u'});
+    write_file(R"(C:\Apps\Windows_NT\uninstall.exe)", {'w'});
+    ASSERT_TRUE(platform::create_directories(R"(C:\Victim)"));
+    set_environment("EVIL", R"(x" & rmdir "C:\Victim)");
+    const char* const folders[] = {
+        R"(C:\Program Files\Molvex & Co)",
+        R"(C:\Apps\%USERNAME%)",
+        R"(C:\Apps\%OS%)",
+        R"(C:\Apps\100% Molvex)",
+        R"(C:\Apps\%EVIL%)",
+    };
+    for (const std::string dir : folders) {
+        SCOPED_TRACE(dir);
+        auto installed = perform_install([](std::string_view, double) {}, dir, "light", true, embedded_payload(),
+                                         std::chrono::milliseconds(0));
+        ASSERT_TRUE(installed) << installed.error();
+        ASSERT_EQ(*installed, dir);
+        const std::string own = dir + R"(\uninstall.exe)";
+        std::filesystem::copy_file(UNINSTALL_DRIVER, host(own), std::filesystem::copy_options::overwrite_existing);
+
+        std::set<std::string> expected = machine_listing(root());
+        for (const std::string& gone : {dir + R"(\Molvex.exe)", own, dir, start_menu_link, desktop_link}) {
+            ASSERT_EQ(expected.erase(host(gone)), 1u) << gone;
+        }
+        platform::Command command;
+        command.program = own;
+        command.args = {"--exit"};
+        auto ran = platform::run_to_completion(command);
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(ran->standard_output.ends_with("ok reverted=0 failures=0\n")) << ran->standard_output;
+        EXPECT_TRUE(gone_eventually(dir));
+        EXPECT_EQ(changes(expected, machine_listing(root())), "");
+    }
+}
 
 TEST_F(SelfDelete, SuccessfulRemovalDeletesTheUninstallerAndItsEmptyFolder) {
     EXPECT_EQ(remove({"--exit"}).outcome, "ok reverted=0 failures=0");

@@ -39,6 +39,49 @@ TEST(WindowsPaths, FullPathRules) {
     }
 }
 
+TEST(WindowsPaths, FullFormResolvesAsWindowsOpensThePath) {
+    const struct {
+        const char* path;
+        const char* full;
+    } cases[] = {
+        {R"(C:\Program Files\Molvex)", R"(C:\Program Files\Molvex)"},
+        {R"(C:/Program Files/Molvex)", R"(C:\Program Files\Molvex)"},
+        {R"(C:\\Program Files\\\Molvex)", R"(C:\Program Files\Molvex)"},
+        {R"(C:\Program Files\Molvex\)", R"(C:\Program Files\Molvex)"},
+        {R"(C:\Windows\)", R"(C:\Windows)"},
+        {R"(C:\.\Windows\.\Molvex\.)", R"(C:\Windows\Molvex)"},
+        {R"(C:\Program Files\..\Windows\Molvex)", R"(C:\Windows\Molvex)"},
+        {R"(C:\..\..\Windows)", R"(C:\Windows)"},
+        {R"(C:\Apps\..)", R"(C:\)"},
+        {R"(C:\)", R"(C:\)"},
+        {R"(C:\Windows. \Molvex..)", R"(C:\Windows\Molvex)"},
+        {R"(C:\Windows\...)", R"(C:\Windows)"},
+        {R"(c:\apps)", R"(c:\apps)"},
+        {R"(\\?\C:\Windows\Molvex2)", R"(C:\Windows\Molvex2)"},
+        {R"(\\.\C:\Windows\Molvex)", R"(C:\Windows\Molvex)"},
+        {R"(\\?\UNC\server\share\Molvex)", R"(\\server\share\Molvex)"},
+        {R"(//server/share//Apps/../Molvex/)", R"(\\server\share\Molvex)"},
+        {R"(\\server\share\..\..)", R"(\\server\share\)"},
+        // Not drive or network paths: left as they are.
+        {R"(\\.\pipe\Molvex)", R"(\\.\pipe\Molvex)"},
+        {R"(Apps\..\Molvex)", R"(Apps\..\Molvex)"},
+        {"C:Molvex", "C:Molvex"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(full_form(c.path), c.full) << c.path;
+}
+
+TEST(WindowsPaths, DriveOrNetworkPaths) {
+    for (const char* yes : {R"(C:\Users\user\AppData\Local)", "C:/", R"(\\server\share)", R"(\\?\C:\Data)",
+                            R"(\\?\UNC\server\share\x)"}) {
+        EXPECT_TRUE(is_drive_or_network_path(yes)) << yes;
+    }
+    for (const char* no : {"", "AppData", R"(AppData\Local)", "C:", "C:AppData", R"(\AppData)", R"(\\server)",
+                           R"(\\server\)", R"(\\.\pipe\x)"}) {
+        EXPECT_FALSE(is_drive_or_network_path(no)) << no;
+    }
+}
+
 TEST(WindowsPaths, ComponentsFollowWindowsSplitting) {
     using K = PathComponent::Kind;
     EXPECT_EQ(components(R"(C:\\Apps//Molvex\.\..\x\)"),
