@@ -90,6 +90,17 @@ TEST_F(Processes, TheChildSeesItsCommandLineFlagsAndMappedWorkingFolder) {
     EXPECT_EQ(done->standard_output, command_line(command) + "|0x08000000|" + host("C:\\Tools"));
 }
 
+TEST_F(Processes, TheChildGetsTheParentsEnvironmentPlusTheCommandsVariables) {
+    set_environment("Molvex_Given", "from the parent");
+    set_environment("MOLVEX_KEPT", "kept");
+    Command command = script("env | grep -i '^molvex_[egk]' | sort");
+    command.environment = {{"MOLVEX_GIVEN", "C:\\Apps\\%OS% & \"q\""}, {"MOLVEX_EXTRA", "x"}};
+    auto done = run_to_completion(command);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->standard_output, "MOLVEX_EXTRA=x\nMOLVEX_GIVEN=C:\\Apps\\%OS% & \"q\"\nMOLVEX_KEPT=kept\n")
+        << "a variable of the same name in any letter case is replaced, the others stay";
+}
+
 TEST_F(Processes, StartFailuresGiveTheCodesCreateProcessGives) {
     write_file("C:\\Tools\\text.exe", {'h', 'i', '\n'});
     fs::permissions(host("C:\\Tools\\text.exe"), fs::perms(0755));

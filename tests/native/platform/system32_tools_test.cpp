@@ -107,9 +107,18 @@ TEST_F(System32Tools, CmdRunsTheUninstallersDeletionLine) {
 TEST_F(System32Tools, CmdExpandsVariablesOnceAndRefusesWhatItDoesNotKnow) {
     write_file("C:\\Users\\user\\AppData\\Local\\Molvex\\state", {1});
     set_environment("MOLVEX_INNER", "%LOCALAPPDATA%");
-    run("cmd.exe", {"/d", "/c"}, "del /f /q \"%LOCALAPPDATA%\\Molvex\\state\" & del \"%MOLVEX_INNER%\\Molvex\"");
+    run("cmd.exe", {"/d", "/v:off", "/c"}, "del /f /q \"%LOCALAPPDATA%\\Molvex\\state\" & del \"%MOLVEX_INNER%\\Molvex\"");
     EXPECT_FALSE(file_exists("C:\\Users\\user\\AppData\\Local\\Molvex\\state"));
     EXPECT_TRUE(file_exists("C:\\Users\\user\\AppData\\Local\\Molvex"));
+
+    // As on Windows: OS is set, an unknown name and a lone "%" stay as written.
+    write_file("C:\\Apps\\Windows_NT\\a", {1});
+    write_file("C:\\Apps\\%NO_SUCH%\\b", {1});
+    write_file("C:\\Apps\\100%\\c", {1});
+    run("cmd.exe", {"/d", "/c"}, "del \"C:\\Apps\\%OS%\\a\" & del \"C:\\Apps\\%NO_SUCH%\\b\" & del \"C:\\Apps\\100%\\c\"");
+    EXPECT_FALSE(file_exists("C:\\Apps\\Windows_NT\\a"));
+    EXPECT_FALSE(file_exists("C:\\Apps\\%NO_SUCH%\\b"));
+    EXPECT_FALSE(file_exists("C:\\Apps\\100%\\c"));
 
     const CompletedProcess unknown = run("cmd.exe", {"/d", "/c"}, "format C:");
     EXPECT_NE(unknown.exit_code, 0u);
