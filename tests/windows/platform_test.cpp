@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <thread>
 
 #include "platform/environment.h"
@@ -11,6 +12,7 @@
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "platform/utf16.h"
 #include "platform/window_icon.h"
 #include "scratch.h"
 #include "win32_calls.h"
@@ -28,6 +30,12 @@ TEST(Win32ErrorText, IsTheSystemMessageWithItsCode) {
         EXPECT_EQ(error_text(OsError{code}), message.substr(0, message.size() - 2) + " (os error " +
                                                  std::to_string(code) + ")");
     }
+}
+
+TEST(Win32ErrorText, ACodeWithoutAMessageIsTheCodeAlone) {
+    // An application's own code (bit 29 set) has no system message.
+    EXPECT_EQ(system_message(0x20000001u), "");
+    EXPECT_EQ(error_text(OsError{0x20000001u}), "(os error 536870913)");
 }
 
 using Files = Scratch;
@@ -71,19 +79,47 @@ TEST_F(Files, NamesOutsideAsciiRoundTrip) {
     EXPECT_EQ(*canonical, "\\\\?\\" + name);
 }
 
-TEST_F(Files, ACreatedFileIsHeldWithItsShareMode) {
+TEST_F(Files, ACreatedFileIsHeldWithItsShareModeAndRenamedByItsHandle) {
     const std::string file = path("held.bin");
-    auto exclusive = create_for_writing(file, share::none);
+    auto exclusive = create_for_writing(file, share::read);
     ASSERT_TRUE(exclusive);
     EXPECT_EQ(create_for_writing(file, share::read | share::write | share::remove).error(),
               OsError{win32::ERROR_SHARING_VIOLATION});
     EXPECT_EQ(rename_replace(file, path("moved.bin")).error(), OsError{win32::ERROR_SHARING_VIOLATION});
+    ASSERT_TRUE(exclusive->write(std::as_bytes(std::span("abc", 3))));
+
+    write_text(path("final.bin"), "old");
+    ASSERT_TRUE(exclusive->rename_to(path("final.bin")));
+    EXPECT_EQ(file_attributes(file).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(delete_file(path("final.bin")).error(), OsError{win32::ERROR_SHARING_VIOLATION}) << "still held";
     ASSERT_TRUE(exclusive->close());
+    EXPECT_EQ(file_attributes(path("final.bin"))->size, 3u);
 
     auto shared = create_for_writing(file, share::read | share::write | share::remove);
     ASSERT_TRUE(shared);
-    EXPECT_TRUE(create_for_writing(file, share::read | share::write | share::remove));
     EXPECT_TRUE(rename_replace(file, path("moved.bin")));
+}
+
+TEST_F(Files, WritingAtALinkReplacesTheLinkAndLeavesWhatItNames) {
+    const std::string outside = path("outside");
+    ASSERT_TRUE(create_directories(outside));
+    write_text(outside + "\\keep.txt", "keep");
+    write_text(path("source.bin"), "source");
+    for (const bool copy : {false, true}) {
+        const std::string planted = path(copy ? "copied.bin" : "created.bin");
+        if (!testing::make_folder_link(planted, outside)) GTEST_SKIP() << "this system makes no folder links";
+        if (copy) {
+            ASSERT_TRUE(copy_file(path("source.bin"), planted));
+        } else {
+            write_text(planted, "new");
+        }
+        const auto attributes = file_attributes(planted);
+        ASSERT_TRUE(attributes);
+        EXPECT_FALSE(attributes->directory) << planted;
+        EXPECT_EQ(*list_directory(outside), std::vector<std::string>{"keep.txt"});
+    }
+    ASSERT_TRUE(create_directories(path("real folder")));
+    EXPECT_EQ(create_for_writing(path("real folder"), share::none).error(), OsError{win32::ERROR_ACCESS_DENIED});
 }
 
 TEST_F(Files, DeleteTreeRemovesLinksWithoutFollowingThem) {
@@ -204,6 +240,25 @@ TEST_F(Processes, ADetachedProcessRunsOnItsOwn) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(Processes, TheChildGetsTheParentsEnvironmentPlusTheCommandsVariables) {
+    ASSERT_TRUE(testing::set_environment(u"Molvex_Given", u"from the parent"));
+    ASSERT_TRUE(testing::set_environment(u"MOLVEX_KEPT", u"kept"));
+    Command command = command_for(env_var("SystemRoot").value + "\\System32\\cmd.exe", {"/d", "/c"});
+    command.raw_tail = "echo \"%MOLVEX_GIVEN%|%MOLVEX_KEPT%|%MOLVEX_EXTRA%\"";
+    command.environment = {{"MOLVEX_GIVEN", "C:\\Apps & %OS%"}, {"MOLVEX_EXTRA", "x"}};
+    auto done = run_to_completion(command);
+    testing::set_environment(u"Molvex_Given", std::nullopt);
+    testing::set_environment(u"MOLVEX_KEPT", std::nullopt);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->standard_output, "\"C:\\Apps & %OS%|kept|x\"\r\n") << "expanded once, never read again";
+}
+
+TEST(Win32Environment, AnEmptyVariableReadsAsUnset) {
+    ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_EMPTY", u""));
+    EXPECT_EQ(env_var("MOLVEX_TEST_EMPTY").state, EnvVar::State::unset);
+    testing::set_environment(u"MOLVEX_TEST_EMPTY", std::nullopt);
+}
+
 TEST(Win32Environment, TellsUnsetFromNotUnicode) {
     ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", u"Caf\u00e9"));
     EXPECT_EQ(env_var("molvex_test_value").state, EnvVar::State::set);
@@ -212,7 +267,8 @@ TEST(Win32Environment, TellsUnsetFromNotUnicode) {
     ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", std::u16string{u'a', char16_t{0xD800}, u'b'}));
     const EnvVar broken = env_var("MOLVEX_TEST_VALUE");
     EXPECT_EQ(broken.state, EnvVar::State::not_unicode);
-    EXPECT_EQ(broken.value, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(broken.value, "a\xED\xA0\x80" "b") << "kept as the system gave it";
+    EXPECT_EQ(utf8_to_utf16(broken.value), (std::u16string{u'a', char16_t{0xD800}, u'b'}));
 
     ASSERT_TRUE(testing::set_environment(u"MOLVEX_TEST_VALUE", std::nullopt));
     EXPECT_EQ(env_var("MOLVEX_TEST_VALUE").state, EnvVar::State::unset);

@@ -1,21 +1,29 @@
-// The engine on Windows: unpacking the payload and a whole installation into a folder under C:\,
-// with its shortcuts and its registry entries.
+// The engine on Windows: unpacking the payload, a whole installation into a folder on drive C
+// with its shortcuts and its registry entries, and its removal by the installed uninstaller,
+// which then has the real cmd.exe delete it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "config/identity.h"
 #include "config/payload.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/utf16.h"
 #include "platform/registry.h"
 #include "scratch.h"
+#include "win32_calls.h"
 #include "setup/install_worker.h"
 #include "setup/payload.h"
 #include "setup/shortcut.h"
 #include "setup/uninstall_registration.h"
+#include "setup/uninstall_worker.h"
 
 namespace molvex::setup {
 namespace {
@@ -102,6 +110,81 @@ TEST_F(Installation, AnUpdateOverwritesInPlace) {
     const ShortcutPaths links = shortcut_paths();
     ASSERT_TRUE(links.desktop);
     EXPECT_FALSE(platform::file_attributes(*links.desktop));
+}
+
+// An installation whose uninstaller is the removal driver, which runs perform_uninstall from
+// the installed folder the way uninstall.exe does and, with "--exit", the handler at exit.
+class Removal : public Installation {
+protected:
+    void install_into(const std::string& dir) {
+        auto installed = perform_install(record, dir, "light", true, embedded_payload(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(installed) << installed.error();
+        ASSERT_EQ(*installed, dir);
+        ASSERT_TRUE(platform::copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
+        ASSERT_TRUE(platform::copy_file(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
+        ASSERT_TRUE(testing::store_credential(credential_target));
+    }
+
+    std::string remove(const std::string& dir, std::vector<std::string> args,
+                       std::optional<std::string> working_dir = {}) {
+        platform::Command command;
+        command.program = dir + "\\uninstall.exe";
+        command.args = std::move(args);
+        command.working_dir = std::move(working_dir);
+        auto ran = platform::run_to_completion(command);
+        EXPECT_TRUE(ran) << platform::error_text(ran.error());
+        return ran ? ran->standard_output : std::string();
+    }
+
+    static bool exists(const std::string& path) { return platform::file_attributes(path).has_value(); }
+
+    static bool gone_within(const std::string& path, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (exists(path) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return !exists(path);
+    }
+};
+
+TEST_F(Removal, RemovesEverythingAndCmdDeletesTheUninstallerFromAnOddFolderOnly) {
+    // Blanks, "&" and a variable's name in the folder; beside it the folder that %OS% names.
+    const std::string dir = path("Tools & %OS% Molvex");
+    const std::string decoy = path("Tools & Windows_NT Molvex");
+    ASSERT_TRUE(platform::create_directories(decoy));
+    write_text(decoy + "\\uninstall.exe", "another program's");
+    install_into(dir);
+
+    const std::string output = remove(dir, {"--exit"});
+    EXPECT_NE(output.find("ok reverted=0 failures=0"), std::string::npos) << output;
+    EXPECT_FALSE(exists(dir + "\\Molvex.exe"));
+    const ShortcutPaths links = shortcut_paths();
+    EXPECT_FALSE(exists(links.start_menu));
+    ASSERT_TRUE(links.desktop);
+    EXPECT_FALSE(exists(*links.desktop));
+    EXPECT_FALSE(RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
+    EXPECT_FALSE(RegistryKey::open(RegistryRoot::current_user, settings_key));
+    EXPECT_FALSE(testing::has_credential(credential_target));
+
+    EXPECT_TRUE(gone_within(dir, std::chrono::seconds(20))) << "cmd.exe removes the uninstaller and its folder";
+    EXPECT_TRUE(exists(decoy + "\\uninstall.exe"));
+}
+
+TEST_F(Removal, AnEmptyLocalAppDataDeletesNothingBesideTheWorkingFolder) {
+    const std::string dir = path("Molvex");
+    install_into(dir);
+    const std::string work = path("work");
+    ASSERT_TRUE(platform::create_directories(work + "\\Molvex"));
+    write_text(work + "\\Molvex\\keep.txt", "keep");
+
+    const auto local = platform::env_var("LOCALAPPDATA");
+    ASSERT_TRUE(testing::set_environment(u"LOCALAPPDATA", u""));
+    const std::string output = remove(dir, {"--revert"}, work);
+    ASSERT_TRUE(testing::set_environment(u"LOCALAPPDATA", platform::utf8_to_utf16(local.value)));
+
+    EXPECT_NE(output.find("ok reverted=1 failures=0"), std::string::npos) << output;
+    EXPECT_FALSE(exists(dir + "\\Molvex.exe"));
+    EXPECT_TRUE(exists(work + "\\Molvex\\keep.txt"));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@ namespace molvex::platform {
 struct EnvVar {
     enum class State { unset, not_unicode, set };
     State state = State::unset;
-    // UTF-8; when the value is not valid Unicode, ill-formed parts are replaced by U+FFFD.
+    // UTF-8. A value that is not valid Unicode keeps what the system gave: on Windows a lone
+    // surrogate in its three-byte form, so that a path goes back unchanged; on the stand-in
+    // machine, whose host text is bytes, ill-formed parts as U+FFFD.
     std::string value;
 
     bool is_set() const { return state != State::unset; }

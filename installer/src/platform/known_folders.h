@@ -8,7 +8,8 @@
 
 namespace molvex::platform {
 
-// Full Windows path of the running executable file.
+// Full Windows path of the running executable file, as the system gives it (a lone surrogate
+// kept as utf16_to_wtf8 writes it).
 Result<std::string> current_exe_path();
 
 // The current user's desktop folder, or nothing when it cannot be determined.

@@ -84,7 +84,15 @@ std::optional<std::string> from_utf16(std::u16string_view text, bool strict) {
 std::u16string utf8_to_utf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     for (std::size_t i = 0; i < text.size();) {
+        // A lone surrogate in the three-byte form that utf16_to_wtf8 writes.
+        if (i + 2 < text.size() && byte(i) == 0xED && byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xBF && byte(i + 2) >= 0x80 &&
+            byte(i + 2) <= 0xBF) {
+            out += static_cast<char16_t>(0xD000 | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));
+            i += 3;
+            continue;
+        }
         const char32_t code = decode_utf8(text, i);
         if (code >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
@@ -97,6 +105,20 @@ std::u16string utf8_to_utf16(std::string_view text) {
 }
 
 std::string utf16_to_utf8_lossy(std::u16string_view text) { return *from_utf16(text, false); }
+
+std::string utf16_to_wtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00));
+        } else {
+            append_utf8(out, unit);  // a lone surrogate gets the three-byte form of its value
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view text) { return from_utf16(text, true); }
 

@@ -8,9 +8,14 @@
 
 namespace molvex::platform {
 
+// The three-byte form of a lone surrogate, as utf16_to_wtf8 writes it, becomes that code unit;
+// other ill-formed UTF-8 becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
 // Ill-formed UTF-16 (an unpaired surrogate) becomes U+FFFD.
 std::string utf16_to_utf8_lossy(std::u16string_view text);
+// Every code unit kept: a lone surrogate is written in the three-byte form of its value (as in
+// WTF-8), so that utf8_to_utf16 gives back the system's text unchanged.
+std::string utf16_to_wtf8(std::u16string_view text);
 // Nothing when the UTF-16 is ill-formed.
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view text);
 // Ill-formed UTF-8 sequences become U+FFFD.

@@ -33,6 +33,12 @@ TEST(Utf16, ConvertsBothWaysAndMarksIllFormedText) {
     EXPECT_EQ(utf16_to_utf8_lossy(lone), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(utf16_to_utf8_strict(lone), std::nullopt);
 
+    // Kept exactly, a lone surrogate goes back to the system as the same code unit.
+    const std::u16string lone_pair{static_cast<char16_t>(0xDC01), u'a', static_cast<char16_t>(0xDBFF)};
+    EXPECT_EQ(utf16_to_wtf8(lone_pair), "\xED\xB0\x81" "a\xED\xAF\xBF");
+    EXPECT_EQ(utf8_to_utf16(utf16_to_wtf8(lone_pair)), lone_pair);
+    EXPECT_EQ(utf16_to_wtf8(units), text);
+
     // Each maximal ill-formed part becomes one U+FFFD.
     EXPECT_EQ(utf8_lossy("a\xFF" "b\xE2\x82" "c\xED\xA0\x80"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");

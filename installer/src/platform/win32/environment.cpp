@@ -21,7 +21,8 @@ EnvVar env_var(std::string_view name) {
         value.resize(length);
     }
     const auto text = utf16_to_utf8_strict(win32_backend::units(value));
-    if (!text) return {EnvVar::State::not_unicode, win32_backend::narrow_lossy(value)};
+    // Kept as the system gave it: a path in it must name the same folder when it goes back.
+    if (!text) return {EnvVar::State::not_unicode, win32_backend::narrow_exact(value)};
     return {EnvVar::State::set, *text};
 }
 

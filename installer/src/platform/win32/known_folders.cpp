@@ -15,7 +15,7 @@ Result<std::string> current_exe_path() {
         // A path cut short fills the whole buffer.
         if (length < path.size()) {
             path.resize(length);
-            return win32_backend::narrow_lossy(path);
+            return win32_backend::narrow_exact(path);
         }
         path.resize(path.size() * 2);
     }

@@ -23,10 +23,10 @@ Status run_on_new_thread(std::size_t stack_size, std::string_view name, std::fun
     win32_backend::Handle thread(::CreateThread(
         nullptr, stack_size,
         [](void* argument) -> DWORD {
-            auto* start = static_cast<Start*>(argument);
+            auto* given = static_cast<Start*>(argument);
             // The name serves debuggers and crash reports only; a refusal changes nothing.
-            static_cast<void>(::SetThreadDescription(::GetCurrentThread(), start->name.c_str()));
-            (*start->work)();
+            static_cast<void>(::SetThreadDescription(::GetCurrentThread(), given->name.c_str()));
+            (*given->work)();
             return 0;
         },
         &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));

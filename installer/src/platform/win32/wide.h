@@ -27,6 +27,8 @@ inline std::u16string_view units(std::wstring_view text) {
 }
 
 inline std::string narrow_lossy(std::wstring_view text) { return utf16_to_utf8_lossy(units(text)); }
+// A path as the system gave it, for handing back to the system.
+inline std::string narrow_exact(std::wstring_view text) { return utf16_to_wtf8(units(text)); }
 
 // The calling thread's last error as a failed result.
 inline std::unexpected<OsError> last_error() { return fail(::GetLastError()); }
