@@ -24,9 +24,9 @@ struct Command {
     std::optional<std::string> raw_tail;  // appended after the arguments exactly as it stands
     std::optional<std::string> working_dir;
     std::uint32_t creation_flags = 0;
-    // Variables the child gets besides the parent's own, each in place of a parent's variable of
-    // the same name (letter case ignored).
-    std::vector<std::pair<std::string, std::string>> environment;
+    // Changes to the parent's environment for the child, each in place of a parent's variable of
+    // the same name (letter case ignored): a value sets the variable, nothing leaves it out.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 // The command line the child sees: the program in double quotes, then each argument quoted

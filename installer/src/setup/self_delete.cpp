@@ -1,12 +1,41 @@
 #include "setup/self_delete.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/known_folders.h"
 #include "system/paths.h"
 #include "system/queries.h"
 
 namespace molvex::setup {
+
+namespace {
+
+// Every text between two neighbouring "%" signs: the names a "%NAME%" in the text could expand.
+std::vector<std::string> names_between_percent_signs(std::string_view text) {
+    std::vector<std::string> names;
+    for (auto at = text.find('%'); at != std::string_view::npos;) {
+        const auto next = text.find('%', at + 1);
+        if (next == std::string_view::npos) break;
+        if (next > at + 1) names.emplace_back(text.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    return names;
+}
+
+// Variable names compare without regard to letter case; ours are ASCII.
+bool is_our_variable(std::string_view name) {
+    const auto same = [&](std::string_view ours) {
+        return std::ranges::equal(name, ours, [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    return same(self_delete_file_variable) || same(self_delete_folder_variable);
+}
+
+}  // namespace
 
 platform::Command self_delete_command(std::string_view exe_path, std::string_view folder) {
     platform::Command command;
@@ -18,6 +47,12 @@ platform::Command self_delete_command(std::string_view exe_path, std::string_vie
                        "%\" & rmdir \"%" + std::string(self_delete_folder_variable) + "%\"";
     command.environment = {{std::string(self_delete_file_variable), std::string(exe_path)},
                            {std::string(self_delete_folder_variable), std::string(folder)}};
+    // Some cmd.exe builds (Wine's among them) read an expanded value again: a variable that the
+    // path names is left out of cmd's environment, so that nothing in the path can expand.
+    for (const auto& name : names_between_percent_signs(exe_path)) {
+        // A name holding "=" cannot be a variable's.
+        if (name.find('=') == std::string::npos && !is_our_variable(name)) command.environment.emplace_back(name, std::nullopt);
+    }
     command.working_dir = system::windows_dir();
     command.creation_flags = platform::creation_flags::CREATE_NO_WINDOW | platform::creation_flags::DETACHED_PROCESS;
     return command;

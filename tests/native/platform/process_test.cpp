@@ -94,11 +94,11 @@ TEST_F(Processes, TheChildGetsTheParentsEnvironmentPlusTheCommandsVariables) {
     set_environment("Molvex_Given", "from the parent");
     set_environment("MOLVEX_KEPT", "kept");
     Command command = script("env | grep -i '^molvex_[egk]' | sort");
-    command.environment = {{"MOLVEX_GIVEN", "C:\\Apps\\%OS% & \"q\""}, {"MOLVEX_EXTRA", "x"}};
+    command.environment = {{"MOLVEX_GIVEN", "C:\\Apps\\%OS% & \"q\""}, {"MOLVEX_EXTRA", "x"}, {"molvex_kept", std::nullopt}};
     auto done = run_to_completion(command);
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->standard_output, "MOLVEX_EXTRA=x\nMOLVEX_GIVEN=C:\\Apps\\%OS% & \"q\"\nMOLVEX_KEPT=kept\n")
-        << "a variable of the same name in any letter case is replaced, the others stay";
+    EXPECT_EQ(done->standard_output, "MOLVEX_EXTRA=x\nMOLVEX_GIVEN=C:\\Apps\\%OS% & \"q\"\nmolvex_kept=\n")
+        << "a variable of the same name in any letter case is replaced or, empty, hidden";
 }
 
 TEST_F(Processes, StartFailuresGiveTheCodesCreateProcessGives) {

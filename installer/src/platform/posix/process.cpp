@@ -64,7 +64,8 @@ Result<Launch> prepare(const Command& command) {
         if (replaced(text.substr(0, text.find('=')))) continue;
         launch.environment.emplace_back(text);
     }
-    for (const auto& [name, value] : command.environment) launch.environment.push_back(name + "=" + value);
+    // An empty variable hides the machine's own value of that name, which is how the machine unsets one.
+    for (const auto& [name, value] : command.environment) launch.environment.push_back(name + "=" + value.value_or(""));
     launch.environment.push_back("MOLVEX_COMMAND_LINE=" + line);
     char flags[48];
     std::snprintf(flags, sizeof flags, "MOLVEX_CREATION_FLAGS=0x%08x", command.creation_flags);

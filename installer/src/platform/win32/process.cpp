@@ -47,7 +47,9 @@ Result<std::wstring> environment_block(const Command& command) {
         if (!replaced) entries.emplace_back(text);
     }
     ::FreeEnvironmentStringsW(own);
-    for (const auto& [name, value] : command.environment) entries.push_back(wide(name) + L"=" + wide(value));
+    for (const auto& [name, value] : command.environment) {
+        if (value) entries.push_back(wide(name) + L"=" + wide(*value));
+    }
     std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
         const std::wstring_view left = entry_name(a), right = entry_name(b);
         return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
