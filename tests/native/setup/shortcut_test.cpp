@@ -26,6 +26,8 @@ TEST_F(ShortcutPathsTest, StartMenuFollowsProgramDataAndDesktopFollowsTheProfile
     EXPECT_EQ(shortcut_paths().start_menu, "D:\\Data\\Microsoft\\Windows\\Start Menu\\Programs\\Molvex.lnk");
     unset_environment("ProgramData");
     EXPECT_EQ(shortcut_paths().start_menu, start_link);
+    set_environment("ProgramData", "Data");
+    EXPECT_EQ(shortcut_paths().start_menu, start_link) << "a relative folder counts as none";
 }
 
 TEST_F(ShortcutPathsTest, NoDesktopFolderMeansNoDesktopLink) {

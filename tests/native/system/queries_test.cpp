@@ -17,6 +17,9 @@ TEST_F(SystemQueries, WindowsFolderAndSystemTools) {
         {nullptr, R"(C:\Windows\System32\tasklist.exe)"},
         {R"(D:\WINNT)", R"(D:\WINNT\System32\tasklist.exe)"},
         {R"(D:\WINNT\)", R"(D:\WINNT\System32\tasklist.exe)"},
+        // Only a full path counts: a relative one would start a tool beside the working folder.
+        {"WINNT", R"(C:\Windows\System32\tasklist.exe)"},
+        {R"(\WINNT)", R"(C:\Windows\System32\tasklist.exe)"},
     };
     for (const auto& c : cases) {
         if (c.system_root != nullptr) {
