@@ -289,8 +289,13 @@ TEST(Win32KnownFolders, OwnPathAndDesktop) {
 
 TEST(Win32Thread, RunsWithTheStackItWasGivenAndIsWaitedFor) {
     std::size_t stack = 0;
-    ASSERT_TRUE(run_on_new_thread(8u * 1024 * 1024, "app-context", [&] { stack = testing::current_stack_size(); }));
+    std::u16string name;
+    ASSERT_TRUE(run_on_new_thread(8u * 1024 * 1024, "app-context", [&] {
+        stack = testing::current_stack_size();
+        name = testing::current_thread_name();
+    }));
     EXPECT_GE(stack, 8u * 1024 * 1024);
+    EXPECT_EQ(name, u"app-context");
 }
 
 TEST(Win32WindowIcon, TheIconGroupAtTheLargeIconSize) {

@@ -3,7 +3,12 @@
 #include <windows.h>
 #include <wincred.h>
 
+#include <cwchar>
+
 #include "platform/utf16.h"
+
+// In kernel32's import library, but not declared by the toolchain's headers.
+extern "C" __declspec(dllimport) HRESULT WINAPI GetThreadDescription(HANDLE thread, PWSTR* description);
 
 namespace molvex::testing {
 
@@ -48,6 +53,14 @@ std::size_t current_stack_size() {
     ULONG_PTR low = 0, high = 0;
     ::GetCurrentThreadStackLimits(&low, &high);
     return high - low;
+}
+
+std::u16string current_thread_name() {
+    wchar_t* name = nullptr;
+    if (FAILED(::GetThreadDescription(::GetCurrentThread(), &name))) return {};
+    const std::u16string text(name, name + std::wcslen(name));
+    ::LocalFree(name);
+    return text;
 }
 
 }  // namespace molvex::testing

@@ -25,4 +25,7 @@ bool has_credential(std::string_view target);
 // The size of the calling thread's stack.
 std::size_t current_stack_size();
 
+// The calling thread's name, as debuggers show it.
+std::u16string current_thread_name();
+
 }  // namespace molvex::testing
