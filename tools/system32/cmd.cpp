@@ -178,7 +178,10 @@ int main(int argc, char** argv) {
     if (const char* raw = std::getenv("MOLVEX_COMMAND_LINE")) {
         line = raw;
     } else {
-        for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
+        for (int i = 0; i < argc; ++i) {
+            if (i > 0) line += ' ';
+            line += argv[i];
+        }
     }
     const auto text = command_text(line);
     if (!text) {

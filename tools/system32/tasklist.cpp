@@ -36,9 +36,13 @@ std::string memory_usage(int pid) {
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("VmRSS:")) kib = std::stoul(line.substr(6));
     }
-    std::string digits = std::to_string(kib);
-    for (auto at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits + " K";
+    const std::string digits = std::to_string(kib);
+    std::string grouped;
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+        grouped += digits[at];
+    }
+    return grouped + " K";
 }
 
 }  // namespace
