@@ -5,8 +5,8 @@
 #include <map>
 
 #include "config/page_table.h"
-#include "config/pages.h"
 #include "pack/pack.h"
+#include "shell/page_server.h"
 
 namespace molvex::config {
 namespace {
@@ -35,7 +35,7 @@ TEST(PageTable, HoldsEveryPageFileAndBothFonts) {
         SCOPED_TRACE(file.key);
         const auto source = sources.find(std::string(file.key));
         ASSERT_NE(source, sources.end());
-        EXPECT_EQ(decode_page_file(file).value(), pack::read_file(source->second).value());
+        EXPECT_EQ(shell::decode_page_file(file).value(), pack::read_file(source->second).value());
     }
 }
 
@@ -45,12 +45,12 @@ TEST(PageTable, ScriptHashesMatchTheScriptsInTheTable) {
     ASSERT_EQ(table.script_hashes.size(), std::size(order));
     for (std::size_t i = 0; i < std::size(order); ++i) {
         SCOPED_TRACE(order[i]);
-        const shell::PageFile* script = find_page_file(table, order[i]);
+        const shell::PageFile* script = shell::find_page_file(table, order[i]);
         ASSERT_NE(script, nullptr);
         ASSERT_EQ(script->key, order[i]);
         const std::string_view hash = table.script_hashes[i];
         EXPECT_EQ(hash.size(), 53u);
-        EXPECT_EQ(hash, pack::script_hash_source(decode_page_file(*script).value()));
+        EXPECT_EQ(hash, pack::script_hash_source(shell::decode_page_file(*script).value()));
     }
 }
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/pages.h"
+#include "shell/page_server.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
 #include "shell/task_runtime.h"
@@ -32,7 +32,7 @@ std::string html_policy(const ApplicationContext& context) {
     const auto& security = context.config.security;
     if (security.content_security_policy.empty()) return {};
     if (!security.allow_policy_modification) return security.content_security_policy;
-    return config::html_content_security_policy(security.content_security_policy, context.pages);
+    return html_content_security_policy(security.content_security_policy, context.pages);
 }
 
 class GtkApp final : public App, public AppHandle, public MainQueue {

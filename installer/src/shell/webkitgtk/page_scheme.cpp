@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "config/pages.h"
+#include "shell/page_server.h"
 
 namespace molvex::shell::webkitgtk {
 namespace {
@@ -52,9 +52,9 @@ void PageScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
 
 void PageScheme::serve(WebKitURISchemeRequest* request) const {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    const PageFile* file = config::find_page_file(pages_, path == nullptr ? "" : path);
+    const PageFile* file = find_page_file(pages_, path == nullptr ? "" : path);
     if (file == nullptr) return fail(request, G_IO_ERROR_NOT_FOUND, "no page file for this path");
-    auto bytes = config::decode_page_file(*file);
+    auto bytes = decode_page_file(*file);
     if (!bytes) return fail(request, G_IO_ERROR_INVALID_DATA, bytes.error());
 
     auto size = static_cast<gint64>(bytes->size());
@@ -62,7 +62,7 @@ void PageScheme::serve(WebKitURISchemeRequest* request) const {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_content_type(response, std::string(content_type_for(file->key)).c_str());
-    if (config::is_html_page(*file) && !html_policy_.empty()) {
+    if (is_html_page(*file) && !html_policy_.empty()) {
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         soup_message_headers_append(headers, "Content-Security-Policy", html_policy_.c_str());
         webkit_uri_scheme_response_set_http_headers(response, headers);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config/pages.h"
+#include "shell/page_server.h"
 #include "pack/pack.h"
 
-namespace molvex::config {
+namespace molvex::shell {
 namespace {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -18,10 +18,10 @@ struct FixtureTable {
         for (const std::string_view key : keys) streams.push_back(*pack::brotli_compress(bytes_of(key)));
         for (std::size_t i = 0; i < keys.size(); ++i) files.push_back({keys[i], streams[i]});
     }
-    shell::PageTable table() const { return {files, {}}; }
+    PageTable table() const { return {files, {}}; }
 
     std::vector<std::vector<std::uint8_t>> streams;
-    std::vector<shell::PageFile> files;
+    std::vector<PageFile> files;
 };
 
 struct LookupCase {
@@ -36,7 +36,7 @@ class FindPageFile : public testing::TestWithParam<LookupCase> {};
 TEST_P(FindPageFile, FollowsTheFallbacks) {
     const FixtureTable fixture({"/index.html", "/js/lib.js", "/about.html", "/docs/index.html", "/guide",
                                 "/guide.html", "/css/my style.css", "/fonts/Geist-Variable.woff2"});
-    const shell::PageFile* file = find_page_file(fixture.table(), GetParam().request);
+    const PageFile* file = find_page_file(fixture.table(), GetParam().request);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->key, GetParam().found);
 }
@@ -103,7 +103,7 @@ TEST(IsHtmlPage, GoesByTheFoundKey) {
 
 TEST(HtmlContentSecurityPolicy, AddsTheHashesToScriptSrcOnly) {
     const std::string_view hashes[] = {"'sha256-A='", "'sha256-B='"};
-    const shell::PageTable table{{}, hashes};
+    const PageTable table{{}, hashes};
     EXPECT_EQ(html_content_security_policy("default-src 'self'; script-src 'self'; style-src 'self'", table),
               "default-src 'self'; script-src 'self' 'sha256-A=' 'sha256-B='; style-src 'self'");
     EXPECT_EQ(html_content_security_policy("script-src-elem 'self'; script-src 'self'", table),
@@ -114,4 +114,4 @@ TEST(HtmlContentSecurityPolicy, AddsTheHashesToScriptSrcOnly) {
 }
 
 }  // namespace
-}  // namespace molvex::config
+}  // namespace molvex::shell

@@ -1,5 +1,6 @@
 // Serving the page-file table: finding the file for a request, decoding it, and the policy header of
-// HTML responses. Pure functions over the table; the shell calls them for every request.
+// HTML responses. Pure functions over whatever table start-up hands the shell; each web-view backend
+// calls them for every request.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +11,21 @@
 
 #include "shell/application_context.h"
 
-namespace molvex::config {
+namespace molvex::shell {
 
 // The file for a request path (the URI's path, with or without its leading "/"): a trailing "/" is
 // dropped and the path percent-decoded; the empty path means index.html. Tried in turn: the path,
 // the path + ".html", the path + "/index.html", then index.html. Null only when none is in the table.
-const shell::PageFile* find_page_file(const shell::PageTable& table, std::string_view request_path);
+const PageFile* find_page_file(const PageTable& table, std::string_view request_path);
 
 // The file's plain bytes, decoded from its brotli stream.
-std::expected<std::vector<std::uint8_t>, std::string> decode_page_file(const shell::PageFile& file);
+std::expected<std::vector<std::uint8_t>, std::string> decode_page_file(const PageFile& file);
 
 // An HTML response is one whose file key ends in ".html".
-bool is_html_page(const shell::PageFile& file);
+bool is_html_page(const PageFile& file);
 
 // The Content-Security-Policy of HTML responses: the policy with the table's script hashes added to
 // its script-src directive (a policy without one is left as it is).
-std::string html_content_security_policy(std::string_view policy, const shell::PageTable& table);
+std::string html_content_security_policy(std::string_view policy, const PageTable& table);
 
-}  // namespace molvex::config
+}  // namespace molvex::shell

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "config/page_table.h"
-#include "config/pages.h"
 #include "config/security.h"
+#include "shell/page_server.h"
 
 namespace {
 
@@ -13,10 +13,10 @@ void serve(benchmark::State& state, std::string_view path) {
     const shell::PageTable table = config::page_table();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const shell::PageFile* file = config::find_page_file(table, path);
-        auto body = config::decode_page_file(*file);
-        if (config::is_html_page(*file)) {
-            benchmark::DoNotOptimize(config::html_content_security_policy(config::content_security_policy, table));
+        const shell::PageFile* file = shell::find_page_file(table, path);
+        auto body = shell::decode_page_file(*file);
+        if (shell::is_html_page(*file)) {
+            benchmark::DoNotOptimize(shell::html_content_security_policy(config::content_security_policy, table));
         }
         bytes += body->size();
         benchmark::DoNotOptimize(body);

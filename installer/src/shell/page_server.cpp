@@ -1,4 +1,4 @@
-#include "config/pages.h"
+#include "shell/page_server.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include <brotli/decode.h>
 
-namespace molvex::config {
+namespace molvex::shell {
 namespace {
 
 std::optional<int> hex_value(char c) {
@@ -35,8 +35,8 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
-const shell::PageFile* find_key(const shell::PageTable& table, std::string_view key) {
-    for (const shell::PageFile& file : table.files) {
+const PageFile* find_key(const PageTable& table, std::string_view key) {
+    for (const PageFile& file : table.files) {
         if (file.key == key) return &file;
     }
     return nullptr;
@@ -44,19 +44,19 @@ const shell::PageFile* find_key(const shell::PageTable& table, std::string_view 
 
 }  // namespace
 
-const shell::PageFile* find_page_file(const shell::PageTable& table, std::string_view request_path) {
+const PageFile* find_page_file(const PageTable& table, std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
     std::string path = percent_decode(request_path);
     if (!path.starts_with('/')) path.insert(0, 1, '/');
     if (path == "/") path = "/index.html";
 
     for (const std::string& key : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
-        if (const shell::PageFile* file = find_key(table, key)) return file;
+        if (const PageFile* file = find_key(table, key)) return file;
     }
     return nullptr;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> decode_page_file(const shell::PageFile& file) {
+std::expected<std::vector<std::uint8_t>, std::string> decode_page_file(const PageFile& file) {
     const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
     if (!decoder) return std::unexpected("out of memory");
@@ -85,9 +85,9 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_page_file(const she
     return plain;
 }
 
-bool is_html_page(const shell::PageFile& file) { return file.key.ends_with(".html"); }
+bool is_html_page(const PageFile& file) { return file.key.ends_with(".html"); }
 
-std::string html_content_security_policy(std::string_view policy, const shell::PageTable& table) {
+std::string html_content_security_policy(std::string_view policy, const PageTable& table) {
     std::string hashes;
     for (const std::string_view hash : table.script_hashes) {
         hashes += ' ';
@@ -108,4 +108,4 @@ std::string html_content_security_policy(std::string_view policy, const shell::P
     return out;
 }
 
-}  // namespace molvex::config
+}  // namespace molvex::shell
