@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows build and runs its native tests under Wine, in a fresh prefix of their own.
 # Wine's tasklist prints nothing and it has no cmdkey: our Win32 stand-ins take their place first.
-# Usage: bash scripts/windows-test.sh [build folder, default build-windows]
+# Usage: bash scripts/windows-test.sh [build folder, default build-windows] [CMake options]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-windows}
-bash "$root/scripts/windows-build.sh" "$build"
+bash "$root/scripts/windows-build.sh" "$build" "${@:2}"
 
 prefix=$(mktemp -d /tmp/molvex-wine.XXXXXX)
 cleanup() {
