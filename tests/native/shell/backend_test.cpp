@@ -186,8 +186,8 @@ TEST_F(BackendTest, PageCallsAreAnsweredAndTheWindowFollowsItsConfig) {
     const Json& hidden = report["hidden"];
     const Json& shown = report["shown"];
     ASSERT_TRUE(hidden["found"]);
-    EXPECT_FALSE(hidden["mapped"]) << "hidden until the page shows it";
-    EXPECT_TRUE(shown["mapped"]);
+    EXPECT_FALSE(hidden["on_screen"]) << "hidden until the page shows it";
+    EXPECT_TRUE(shown["on_screen"]);
     EXPECT_EQ(shown["width"], 780);
     EXPECT_EQ(shown["height"], 520);
     EXPECT_EQ(shown["x"], (shown["screen_width"].get<int>() - 780) / 2);
@@ -229,6 +229,38 @@ TEST_F(BackendTest, CallsFromAnotherOriginAreRefused) {
             EXPECT_FALSE(asked["local"]);
         }
     }
+}
+
+TEST_F(BackendTest, ThePageNeverLeavesItselfAndOpensNoWindow) {
+    ProbeRun probe = run_probe("leave.html");
+    ASSERT_EQ(probe.exit_code, 0);
+    Json report = probe.report();
+    ASSERT_TRUE(report.is_object()) << "the page was replaced before it could report";
+    EXPECT_EQ(report["opened"], Json::parse("[false,false]"));
+    EXPECT_EQ(report["hash"], "#still-here");
+    std::vector<std::string> loads;
+    for (const auto& load : probe.of_kind("load")) loads.push_back(load["uri"]);
+    EXPECT_EQ(loads, (std::vector<std::string>{"pagehost://localhost/leave.html"}));
+}
+
+TEST_F(BackendTest, TheWindowKeepsItsSizeWhateverThePageHolds) {
+    std::string geometry;
+    auto on_line = [&](const Json& line) {
+        if (line["kind"] != "call" || line["name"] != "mark") return;
+        FILE* xdotool = popen(("DISPLAY=" + display() + " xdotool search --onlyvisible --name \"Probe Window\" "
+                               "getwindowgeometry --shell").c_str(), "r");
+        char buffer[512];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, xdotool)) > 0;) geometry.append(buffer, n);
+        pclose(xdotool);
+    };
+    ProbeRun probe = run_probe("tall.html", {}, on_line);
+    ASSERT_EQ(probe.exit_code, 0);
+    Json report = probe.report();
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["shown"]["width"], 780);
+    EXPECT_EQ(report["shown"]["height"], 520);
+    EXPECT_EQ(report["view"], Json::parse(R"({"width":780,"height":520})"));
+    EXPECT_NE(geometry.find("WIDTH=780\nHEIGHT=520\n"), std::string::npos) << geometry;
 }
 
 TEST_F(BackendTest, PressesOnDragRegionsSendTheWindowCommands) {

@@ -73,8 +73,11 @@ Json window_state(const std::string& title) {
         GdkRGBA background{};
         webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))), &background);
         char* colour = gdk_rgba_to_string(&background);
+        const bool mapped = gtk_widget_get_mapped(GTK_WIDGET(window));
+        const bool inside = x + width > screen.x && y + height > screen.y && x < screen.x + screen.width &&
+                            y < screen.y + screen.height;
         state = {{"found", true},
-                 {"mapped", static_cast<bool>(gtk_widget_get_mapped(GTK_WIDGET(window)))},
+                 {"on_screen", mapped && inside},
                  {"width", width},
                  {"height", height},
                  {"x", x},
@@ -89,6 +92,22 @@ Json window_state(const std::string& title) {
     }
     g_list_free(toplevels);
     return state;
+}
+
+// Every page the web views commit, so a test sees where they went.
+void print_loads() {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+        if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) continue;
+        g_signal_connect(child, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                             if (event != WEBKIT_LOAD_COMMITTED) return;
+                             const char* uri = webkit_web_view_get_uri(view);
+                             print({{"kind", "load"}, {"uri", uri == nullptr ? "" : uri}});
+                         }),
+                         nullptr);
+    }
+    g_list_free(toplevels);
 }
 
 bool handle(CommandCall& call, const std::string& title) {
@@ -110,6 +129,13 @@ bool handle(CommandCall& call, const std::string& title) {
                 for (GList* item = toplevels; item != nullptr; item = item->next) {
                     GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
                     if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+                        // The shell refuses to leave its page; lifting that refusal shows that the
+                        // bridge refuses a foreign page on its own.
+                        const guint policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+                        while (gulong handler = g_signal_handler_find(child, G_SIGNAL_MATCH_ID, policy, 0, nullptr,
+                                                                      nullptr, nullptr)) {
+                            g_signal_handler_disconnect(child, handler);
+                        }
                         webkit_web_view_load_html(WEBKIT_WEB_VIEW(child), html.c_str(), "https://elsewhere.example/");
                     }
                 }
@@ -199,6 +225,7 @@ int main(int argc, char** argv) {
     }
     (*app)->run([](RunEvent event) {
         static const char* names[] = {"ready", "exit_requested", "exit"};
+        if (event.kind == RunEventKind::ready) print_loads();
         print({{"kind", "run_event"}, {"event", names[static_cast<int>(event.kind)]}});
     });
 }

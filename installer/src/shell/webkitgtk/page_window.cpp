@@ -2,12 +2,25 @@
 
 #include <cmath>
 
+#include "shell/webkitgtk/fixed_size_view.h"
 #include "shell/webkitgtk/page_scheme.h"
 
 namespace molvex::shell::webkitgtk {
 namespace {
 
 constexpr const char* message_handler = "shellHostCall";
+
+// Resolves once the page has rendered two frames after the call: the first holds what the page
+// had drawn when it asked to be shown. Runs in a world of its own, out of the page's reach.
+constexpr const char* two_frames_script =
+    "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));";
+constexpr const char* shell_world = "shell-window";
+// With frames rendered and no new drawing for this long, the view already holds the page.
+constexpr guint quiet_ms = 500;
+// A page that never draws anything but one colour is shown all the same.
+constexpr guint reveal_deadline_ms = 2000;
+// Far outside any screen, where a mapped window is drawn but never seen.
+constexpr int offscreen_position = -20000;
 
 // Tells the bridge script which window it lives in; runs before it.
 std::string window_label_script(const std::string& label) {
@@ -60,6 +73,21 @@ void set_frame(GtkWindow* window, const WindowConfig& config) {
     gtk_window_set_decorated(window, FALSE);
 }
 
+// A drag that began in another program: the web view would open a dropped file as its page or
+// type its name into a field, so the shell takes such drags itself and accepts none of them.
+bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
+
+GdkRectangle work_area_under_pointer(GtkWindow* window) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
 }  // namespace
 
 GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContext& context,
@@ -71,7 +99,7 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
     int height = static_cast<int>(std::lround(config.height));
     gtk_window_set_default_size(window_, width, height);
     gtk_window_set_resizable(window_, config.resizable);
-    if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    if (config.center && config.visible) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     set_frame(window_, config);
     gtk_window_set_deletable(window_, config.closable);
     gtk_window_set_focus_on_map(window_, config.focus);
@@ -91,16 +119,23 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
                      G_CALLBACK(&GtkPageWindow::on_message), this);
     webkit_user_content_manager_register_script_message_handler(manager, message_handler);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+    view_ = WEBKIT_WEB_VIEW(g_object_new(fixed_size_view_get_type(), "web-context", web_context, "user-content-manager",
                                          manager, nullptr));
     g_object_unref(manager);
     if (config.background) {
         GdkRGBA colour = to_gdk(*config.background);
         webkit_web_view_set_background_color(view_, &colour);
     }
-    // A window that cannot be resized takes its size from its content.
+    // A window that cannot be resized takes its size from its content, which asks for exactly this.
     if (!config.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkPageWindow::on_load_changed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPageWindow::on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(&GtkPageWindow::on_create), this);
+    if (config.drag_drop) {
+        g_signal_connect(view_, "drag-motion", G_CALLBACK(&GtkPageWindow::on_drag_motion), this);
+        g_signal_connect(view_, "drag-drop", G_CALLBACK(&GtkPageWindow::on_drag_drop), this);
+    }
+    g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkPageWindow::on_view_drawn), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkPageWindow::on_button_press), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPageWindow::on_destroy), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -110,7 +145,21 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
 
 void GtkPageWindow::open() {
     webkit_web_view_load_uri(view_, page_uri(config_.page).c_str());
-    if (config_.visible) show();
+    if (config_.visible) {
+        show();
+    } else {
+        place_offscreen();
+    }
+}
+
+void GtkPageWindow::place_offscreen() {
+    // Out of the task bar and without the focus until it is brought in.
+    gtk_window_set_skip_taskbar_hint(window_, TRUE);
+    gtk_window_set_skip_pager_hint(window_, TRUE);
+    gtk_window_set_focus_on_map(window_, FALSE);
+    gtk_window_move(window_, offscreen_position, offscreen_position);
+    gtk_widget_show(GTK_WIDGET(window_));
+    stage_ = Stage::offscreen;
 }
 
 void GtkPageWindow::run_script(const std::string& script) {
@@ -137,9 +186,132 @@ void GtkPageWindow::close() {
 }
 
 void GtkPageWindow::show() {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || stage_ == Stage::revealing) return;
+    if (stage_ == Stage::offscreen) return reveal_when_drawn();
+    stage_ = Stage::shown;
     gtk_widget_show(GTK_WIDGET(window_));
     if (config_.focus) gtk_window_present(window_);
+}
+
+void GtkPageWindow::reveal_when_drawn() {
+    stage_ = Stage::revealing;
+    frames_rendered_ = false;
+    reveal_deadline_ = g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this);
+    webkit_web_view_call_async_javascript_function(view_, two_frames_script, -1, nullptr, shell_world, nullptr,
+                                                   nullptr, &GtkPageWindow::on_frames_rendered, this);
+}
+
+void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self) {
+    auto& window = *static_cast<GtkPageWindow*>(self);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);
+    if (window.stage_ != Stage::revealing) return;
+    // A page that changes nothing more draws nothing more: then the view already holds it.
+    window.frames_rendered_ = true;
+    if (window.reveal_check_ == 0) window.reveal_check_ = g_timeout_add(quiet_ms, &GtkPageWindow::on_reveal_check, self);
+}
+
+gboolean GtkPageWindow::on_view_drawn(GtkWidget*, cairo_t*, gpointer self) {
+    auto& window = *static_cast<GtkPageWindow*>(self);
+    if (window.stage_ != Stage::revealing || !window.frames_rendered_) return FALSE;
+    // Looked at once this drawing is over.
+    if (window.reveal_check_ != 0) g_source_remove(window.reveal_check_);
+    window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
+    return FALSE;
+}
+
+gboolean GtkPageWindow::on_reveal_check(gpointer self) {
+    auto& window = *static_cast<GtkPageWindow*>(self);
+    window.reveal_check_ = 0;
+    if (window.window_ != nullptr && window.view_shows_page()) window.reveal();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
+    auto& window = *static_cast<GtkPageWindow*>(self);
+    window.reveal_deadline_ = 0;
+    if (window.window_ != nullptr) window.reveal();
+    return G_SOURCE_REMOVE;
+}
+
+// Until its first frame arrives the view paints one flat colour; any page draws more than that.
+bool GtkPageWindow::view_shows_page() const {
+    GtkWidget* view = GTK_WIDGET(view_);
+    int width = gtk_widget_get_allocated_width(view);
+    int height = gtk_widget_get_allocated_height(view);
+    if (width <= 0 || height <= 0) return false;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(picture);
+    gtk_widget_draw(view, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    const auto* pixels = reinterpret_cast<const guint32*>(cairo_image_surface_get_data(picture));
+    const int stride = cairo_image_surface_get_stride(picture) / 4;
+    const guint32 first = pixels[0] & 0xffffff;
+    bool drawn = false;
+    for (int y = 0; y < height && !drawn; y += 2) {
+        for (int x = 0; x < width && !drawn; x += 2) drawn = (pixels[y * stride + x] & 0xffffff) != first;
+    }
+    cairo_surface_destroy(picture);
+    return drawn;
+}
+
+void GtkPageWindow::reveal() {
+    cancel_reveal_timers();
+    stage_ = Stage::shown;
+    // The X server fills a newly exposed window with its background until the program paints it:
+    // a picture of the drawn window as that background leaves no empty frame in between.
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    const int width = gdk_window_get_width(surface);
+    const int height = gdk_window_get_height(surface);
+    const bool alpha = gdk_visual_get_depth(gdk_window_get_visual(surface)) == 32;
+    cairo_surface_t* picture =
+        gdk_window_create_similar_surface(surface, alpha ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR, width, height);
+    cairo_t* cr = cairo_create(picture);
+    gtk_widget_draw(GTK_WIDGET(window_), cr);
+    cairo_destroy(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_pattern(surface, pattern);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(picture);
+    window_drawn_handler_ =
+        g_signal_connect_after(window_, "draw", G_CALLBACK(&GtkPageWindow::on_window_drawn), this);
+
+    gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window_, FALSE);
+    gtk_window_set_focus_on_map(window_, config_.focus);
+    int x = 0, y = 0;
+    if (config_.center) {
+        int window_width = 0, window_height = 0;
+        gtk_window_get_size(window_, &window_width, &window_height);
+        GdkRectangle area = work_area_under_pointer(window_);
+        x = area.x + (area.width - window_width) / 2;
+        y = area.y + (area.height - window_height) / 2;
+    }
+    gtk_window_move(window_, x, y);
+    if (config_.focus) gtk_window_present(window_);
+}
+
+// Painted in place: later exposures show what the window holds then, not the first picture.
+gboolean GtkPageWindow::on_window_drawn(GtkWidget*, cairo_t*, gpointer self) {
+    auto& window = *static_cast<GtkPageWindow*>(self);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_pattern(gtk_widget_get_window(GTK_WIDGET(window.window_)), nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_signal_handler_disconnect(window.window_, window.window_drawn_handler_);
+    window.window_drawn_handler_ = 0;
+    return FALSE;
+}
+
+void GtkPageWindow::cancel_reveal_timers() {
+    for (guint* source : {&reveal_check_, &reveal_deadline_}) {
+        if (*source != 0) g_source_remove(*source);
+        *source = 0;
+    }
 }
 
 void GtkPageWindow::start_dragging() {
@@ -183,8 +355,37 @@ gboolean GtkPageWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
     return FALSE;
 }
 
+gboolean GtkPageWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    // The view never leaves the program's own page, and never opens another window.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri != nullptr && std::string_view(uri).starts_with(page_origin_prefix)) return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* GtkPageWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean GtkPageWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+    if (!from_another_program(context)) return FALSE;
+    gdk_drag_status(context, GdkDragAction{}, time);
+    return TRUE;
+}
+
+gboolean GtkPageWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+    if (!from_another_program(context)) return FALSE;
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    return TRUE;
+}
+
 void GtkPageWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
+    window.cancel_reveal_timers();
     window.window_ = nullptr;
     window.hooks_.bridge->detach(window);
     if (window.hooks_.on_destroyed) window.hooks_.on_destroyed(window);

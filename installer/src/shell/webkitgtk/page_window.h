@@ -25,7 +25,8 @@ public:
     GtkPageWindow(const GtkPageWindow&) = delete;
     GtkPageWindow& operator=(const GtkPageWindow&) = delete;
 
-    // Loads the window's page; the window shows itself only when its config says so.
+    // Loads the window's page. A window that is not visible from the start is mapped where nobody
+    // sees it, so that the web view draws its page before the page asks for the window.
     void open();
 
     const std::string& label() const override { return config_.label; }
@@ -37,6 +38,9 @@ public:
     void toggle_maximize() override;
 
 private:
+    // A hidden window waits off the screen; show() brings it in once the view holds a drawn page.
+    enum class Stage { unmapped, offscreen, revealing, shown };
+
     struct Press {
         guint button = 0;
         int root_x = 0;
@@ -48,14 +52,36 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
+    static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
+    static void on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self);
+    static gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer self);
+    static gboolean on_window_drawn(GtkWidget*, cairo_t*, gpointer self);
+    static gboolean on_reveal_check(gpointer self);
+    static gboolean on_reveal_deadline(gpointer self);
 
     bool page_is_local() const;
+    void place_offscreen();
+    // Reveals the window once the view shows a drawn page; the deadline shows it regardless.
+    void reveal_when_drawn();
+    bool view_shows_page() const;
+    void reveal();
+    void cancel_reveal_timers();
 
     const WindowConfig& config_;
     Hooks hooks_;
     GtkWindow* window_ = nullptr;  // null once destroyed
     WebKitWebView* view_ = nullptr;
     std::optional<Press> last_press_;
+
+    Stage stage_ = Stage::unmapped;
+    bool frames_rendered_ = false;  // the page has rendered frames since show() was asked
+    guint reveal_check_ = 0;        // GLib source ids, 0 when not pending
+    guint reveal_deadline_ = 0;
+    gulong window_drawn_handler_ = 0;
 };
 
 }  // namespace molvex::shell::webkitgtk

@@ -1,4 +1,5 @@
 import { settle } from './settle.js';
+import { showWindow } from './shown.js';
 
 const host = window.__shellHost;
 const results = { inlineRan: window.inlineRan === true };
@@ -30,6 +31,6 @@ results.ticks = ticks.map((event) => ({ event: event.event, id: typeof event.id,
 
 results.windowLabel = host.currentWindow().label;
 results.show = await settle(host.currentWindow().show());
-results.shown = await host.invoke('window_state');
+results.shown = await showWindow(host);
 await host.invoke('report', results);
 await host.currentWindow().close();

@@ -1,8 +1,9 @@
 // Shown, then waits for the test to drag the title bar with the real pointer, and reports where
 // the window went.
+import { showWindow } from './shown.js';
+
 const host = window.__shellHost;
-await host.currentWindow().show();
-const before = await host.invoke('window_state');
+const before = await showWindow(host);
 await host.invoke('mark', { at: 'shown' });
 let after = before;
 for (let i = 0; i < 100 && after.x === before.x && after.y === before.y; i++) {
