@@ -144,9 +144,18 @@ public:
     // The command run with this display.
     std::string on_display(const std::string& command) const { return "DISPLAY=" + name_ + " " + command; }
 
-    // Ids of the visible windows titled "Molvex Setup", one a line.
+    // Ids of the windows titled "Molvex Setup" that are on the screen, one a line. A window that
+    // waits off the screen for its page is mapped, but nobody sees it.
     std::string visible_setup_windows() const {
-        return run_tool(on_display("xdotool search --onlyvisible --name '^Molvex Setup$' 2>/dev/null")).output;
+        return run_tool(on_display("sh -c 'for w in $(xdotool search --onlyvisible --name \"^Molvex Setup$\" "
+                                   "2>/dev/null); do eval $(xdotool getwindowgeometry --shell $w); "
+                                   "[ $X -ge 0 ] && [ $Y -ge 0 ] && echo $w; done'"))
+            .output;
+    }
+
+    // A digest of the window's pixels.
+    std::string picture(const std::string& window) const {
+        return run_tool(on_display("import -window " + window + " rgb:- 2>/dev/null | md5sum")).output;
     }
 
     // A PNG of the window; false when the capture failed.

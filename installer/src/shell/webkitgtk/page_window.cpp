@@ -134,6 +134,7 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
     if (config.drag_drop) {
         g_signal_connect(view_, "drag-motion", G_CALLBACK(&GtkPageWindow::on_drag_motion), this);
         g_signal_connect(view_, "drag-drop", G_CALLBACK(&GtkPageWindow::on_drag_drop), this);
+        g_signal_connect(view_, "drag-leave", G_CALLBACK(&GtkPageWindow::on_drag_leave), this);
     }
     g_signal_connect_after(view_, "draw", G_CALLBACK(&GtkPageWindow::on_view_drawn), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkPageWindow::on_button_press), this);
@@ -381,6 +382,11 @@ gboolean GtkPageWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, 
     if (!from_another_program(context)) return FALSE;
     gtk_drag_finish(context, FALSE, FALSE, time);
     return TRUE;
+}
+
+// The view never saw this drag arrive, so it must not see it leave either.
+void GtkPageWindow::on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
+    if (from_another_program(context)) g_signal_stop_emission_by_name(view, "drag-leave");
 }
 
 void GtkPageWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -57,6 +57,7 @@ private:
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
+    static void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer);
     static void on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self);
     static gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer self);
     static gboolean on_window_drawn(GtkWidget*, cairo_t*, gpointer self);

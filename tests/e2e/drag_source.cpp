@@ -1,0 +1,38 @@
+// A small window that offers one file for dragging, as a file manager would: the e2e tests drag
+// from it onto the setup window with the real pointer. Usage: drag_source FILE
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace {
+
+std::string file_uri;
+
+void give_file(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+    gchar* uris[] = {file_uri.data(), nullptr};
+    gtk_selection_data_set_uris(data, uris);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || !gtk_init_check(&argc, &argv)) return 2;
+    gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
+    if (uri == nullptr) return 2;
+    file_uri = uri;
+    g_free(uri);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Drag Source");
+    gtk_window_set_default_size(GTK_WINDOW(window), 160, 90);
+    gtk_window_move(GTK_WINDOW(window), 20, 20);
+    GtkWidget* handle = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(handle), gtk_label_new("file"));
+    gtk_container_add(GTK_CONTAINER(window), handle);
+    GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
+    g_signal_connect(handle, "drag-data-get", G_CALLBACK(give_file), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(window);
+    gtk_main();
+}

@@ -1,0 +1,170 @@
+// The real setup window under a virtual X display, watched and handled as a person would: what
+// the screen shows from the moment the window appears, and files dragged onto it from another
+// program's window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "machine_files.h"
+#include "platform/registry.h"
+#include "screen_watch.h"
+#include "xvfb_session.h"
+
+namespace molvex::e2e {
+namespace {
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Window coordinates in the 780 x 520 window, on the install options screen: the lede's text
+// below the title, and the folder field (its row 42 px high, about 231 px below the top).
+constexpr Point lede_text{232 + 32 + 60, 44 + 30 + 26 + 30 + 20};
+constexpr Point folder_field{232 + 32 + 120, 252};
+// The title bar's close button.
+constexpr Point close_button{780 - 8 - 38 / 2, 44 / 2};
+// Inside the drag source's window, which sits at 20,20.
+constexpr Point drag_handle{20 + 80, 20 + 45};
+
+class RealWindow : public molvex::testing::MachineFiles {
+protected:
+    void SetUp() override {
+        MachineFiles::SetUp();
+        artifacts_ = fs::path(MOLVEX_E2E_ARTIFACTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(artifacts_);
+        fs::create_directories(artifacts_);
+        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
+    }
+
+    void save_theme(std::string_view theme) {
+        auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_string("Theme", theme));
+    }
+
+    std::vector<std::string> on_display() const { return {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}; }
+
+    std::string wait_for_window(Child& setup) {
+        for (const auto until = Clock::now() + 90s; Clock::now() < until && setup.running();) {
+            if (const std::string found = display_.visible_setup_windows(); !found.empty()) {
+                return found.substr(0, found.find('\n'));
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    // The window's picture once it holds still (entrance animations done), drawn afresh: without
+    // a compositor, what a drag icon passed over stays on the screen until the window is drawn
+    // again, whatever the window holds.
+    std::string settled_picture(const std::string& window) const {
+        EXPECT_EQ(run_tool(display_.on_display("xdotool windowunmap --sync " + window + " windowmap --sync " + window)).status, 0);
+        std::string before = display_.picture(window);
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            std::this_thread::sleep_for(300ms);
+            const std::string now = display_.picture(window);
+            if (now == before) break;
+            before = now;
+        }
+        return before;
+    }
+
+    void xdotool(const std::string& arguments) const {
+        const auto run = run_tool(display_.on_display("xdotool " + arguments));
+        ASSERT_EQ(run.status, 0) << "xdotool " << arguments;
+    }
+
+    // Presses on the drag source, moves in small steps onto the point of the window, lets go there
+    // and moves the pointer away again.
+    void drag_file_onto(const std::string& window, Point at) {
+        const std::string geometry = run_tool(display_.on_display("xdotool getwindowgeometry --shell " + window)).output;
+        const auto value = [&](const std::string& name) {
+            const auto start = geometry.find(name + "=") + name.size() + 1;
+            return std::stoi(geometry.substr(start, geometry.find('\n', start) - start));
+        };
+        const int to_x = value("X") + at.x, to_y = value("Y") + at.y;
+        std::string path = "mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y) +
+                           " sleep 0.3 mousedown 1 sleep 0.2";
+        for (int step = 1; step <= 12; ++step) {
+            const int x = drag_handle.x + (to_x - drag_handle.x) * step / 12;
+            const int y = drag_handle.y + (to_y - drag_handle.y) * step / 12;
+            path += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.08";
+        }
+        path += " mousemove " + std::to_string(to_x + 2) + " " + std::to_string(to_y + 1) + " sleep 0.6 mouseup 1 sleep 0.5";
+        path += " mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y);
+        ASSERT_NO_FATAL_FAILURE(xdotool(path));
+    }
+
+    fs::path artifacts_;
+    VirtualDisplay display_;
+};
+
+TEST_F(RealWindow, IsNeverSeenWithoutItsFirstScreenInEitherPalette) {
+    struct Palette {
+        std::string_view theme;
+        bool light;
+    };
+    for (const Palette palette : {Palette{"dark", false}, Palette{"light", true}}) {
+        ASSERT_NO_FATAL_FAILURE(save_theme(palette.theme));
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(std::string(palette.theme) + " palette, start " + std::to_string(start));
+            const std::string name = std::string(palette.theme) + "-" + std::to_string(start);
+            Child setup({MOLVEX_SETUP}, on_display(), artifacts_ / name);
+            const auto frames = watch_window_appear(display_.name(), "Molvex Setup", [&] { return setup.running(); }, 1500ms);
+            ASSERT_GE(frames.size(), 3u) << "the window was not seen long enough: " << read_text(artifacts_ / (name + ".err"));
+            const Frame& first = frames.front();
+            EXPECT_EQ(first.width, 780);
+            EXPECT_EQ(first.height, 520);
+            EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
+            EXPECT_EQ(first.y, (800 - 520) / 2);
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                EXPECT_FALSE(frames[i].blank) << "look " << i << " of " << frames.size() << " shows one flat colour";
+                EXPECT_EQ(frames[i].grey > 128, palette.light) << "look " << i << " in the other palette, grey "
+                                                               << frames[i].grey;
+            }
+        }
+    }
+}
+
+TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
+    const fs::path dropped = artifacts_ / "dropped.txt";
+    { std::ofstream(dropped) << "not a page\n"; }
+    Child source({MOLVEX_DRAG_SOURCE, dropped.string()}, on_display(), artifacts_ / "source");
+    Child setup({MOLVEX_SETUP}, on_display(), artifacts_ / "setup");
+    const std::string window = wait_for_window(setup);
+    ASSERT_FALSE(window.empty()) << "the setup window never showed: " << read_text(artifacts_ / "setup.err");
+    for (const auto until = Clock::now() + 30s;
+         run_tool(display_.on_display("xdotool search --onlyvisible --name '^Drag Source$'")).output.empty();) {
+        ASSERT_LT(Clock::now(), until) << "the drag source never showed: " << read_text(artifacts_ / "source.err");
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // The pointer rests on the drag source between the drops, so nothing on the page is hovered.
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y)));
+    const std::string before = settled_picture(window);
+    display_.screenshot(window, artifacts_ / "before.png");
+    for (const auto& [where, at] : {std::pair{"page", lede_text}, std::pair{"field", folder_field}}) {
+        SCOPED_TRACE(std::string("dropped on the ") + where);
+        ASSERT_NO_FATAL_FAILURE(drag_file_onto(window, at));
+        const std::string after = settled_picture(window);
+        display_.screenshot(window, artifacts_ / (std::string("after-") + where + ".png"));
+        EXPECT_EQ(after, before) << "the window changed, see " << artifacts_;
+        ASSERT_TRUE(setup.running());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove --window " + window + " " + std::to_string(close_button.x) + " " +
+                                    std::to_string(close_button.y) + " click 1"));
+    EXPECT_EQ(setup.wait_for_exit(30s), 0) << "the window did not close: " << read_text(artifacts_ / "setup.err");
+}
+
+}  // namespace
+}  // namespace molvex::e2e
