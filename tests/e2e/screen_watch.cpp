@@ -13,7 +13,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 std::vector<Frame> watch_window_appear(const std::string& display_name, std::string_view title,
-                                       const std::function<bool()>& running, std::chrono::milliseconds span) {
+                                       const std::function<void()>& launch, const std::function<bool()>& running,
+                                       std::chrono::milliseconds span) {
     std::vector<Frame> frames;
     Display* display = XOpenDisplay(display_name.c_str());
     if (display == nullptr) return frames;
@@ -22,6 +23,7 @@ std::vector<Frame> watch_window_appear(const std::string& display_name, std::str
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
+    launch();
 
     Window window = 0;
     bool mapped = false;
@@ -61,7 +63,7 @@ std::vector<Frame> watch_window_appear(const std::string& display_name, std::str
         if (!first_seen) first_seen = Clock::now();
         XImage* image = XGetImage(display, root, left, top, right - left, bottom - top, AllPlanes, ZPixmap);
         if (image == nullptr) continue;
-        Frame frame{x, y, width, height, true, 0};
+        Frame frame{Clock::now(), x, y, width, height, true, 0};
         const unsigned long first = XGetPixel(image, 0, 0);
         double sum = 0;
         long count = 0;

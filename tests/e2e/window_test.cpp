@@ -63,10 +63,10 @@ protected:
         return "";
     }
 
-    // The window's picture once it holds still (entrance animations done), drawn afresh: without
-    // a compositor, what a drag icon passed over stays on the screen until the window is drawn
-    // again, whatever the window holds.
-    std::string settled_picture(const std::string& window) const {
+    // Has the window drawn afresh and waits until it holds still (entrance animations done):
+    // without a compositor, what a drag icon passed over stays on the screen until the window is
+    // drawn again, whatever the window holds.
+    void settle(const std::string& window) const {
         EXPECT_EQ(run_tool(display_.on_display("xdotool windowunmap --sync " + window + " windowmap --sync " + window)).status, 0);
         std::string before = display_.picture(window);
         for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
@@ -75,7 +75,6 @@ protected:
             if (now == before) break;
             before = now;
         }
-        return before;
     }
 
     void xdotool(const std::string& arguments) const {
@@ -118,8 +117,10 @@ TEST_F(RealWindow, IsNeverSeenWithoutItsFirstScreenInEitherPalette) {
         for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE(std::string(palette.theme) + " palette, start " + std::to_string(start));
             const std::string name = std::string(palette.theme) + "-" + std::to_string(start);
-            Child setup({MOLVEX_SETUP}, on_display(), artifacts_ / name);
-            const auto frames = watch_window_appear(display_.name(), "Molvex Setup", [&] { return setup.running(); }, 1500ms);
+            std::optional<Child> setup;
+            const auto frames = watch_window_appear(
+                display_.name(), "Molvex Setup", [&] { setup.emplace(std::vector<std::string>{MOLVEX_SETUP}, on_display(), artifacts_ / name); },
+                [&] { return setup->running(); }, 1500ms);
             ASSERT_GE(frames.size(), 3u) << "the window was not seen long enough: " << read_text(artifacts_ / (name + ".err"));
             const Frame& first = frames.front();
             EXPECT_EQ(first.width, 780);
@@ -150,14 +151,20 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
 
     // The pointer rests on the drag source between the drops, so nothing on the page is hovered.
     ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y)));
-    const std::string before = settled_picture(window);
-    display_.screenshot(window, artifacts_ / "before.png");
+    settle(window);
+    const fs::path before = artifacts_ / "before.png";
+    ASSERT_TRUE(display_.screenshot(window, before));
     for (const auto& [where, at] : {std::pair{"page", lede_text}, std::pair{"field", folder_field}}) {
         SCOPED_TRACE(std::string("dropped on the ") + where);
         ASSERT_NO_FATAL_FAILURE(drag_file_onto(window, at));
-        const std::string after = settled_picture(window);
-        display_.screenshot(window, artifacts_ / (std::string("after-") + where + ".png"));
-        EXPECT_EQ(after, before) << "the window changed, see " << artifacts_;
+        settle(window);
+        const fs::path after = artifacts_ / (std::string("after-") + where + ".png");
+        ASSERT_TRUE(display_.screenshot(window, after));
+        // Redrawing may shift a shade here and there; a new page or a name in the field changes
+        // thousands of pixels.
+        const auto changed = run_tool("compare -metric AE -fuzz 10% " + before.string() + " " + after.string() +
+                                      " null: 2>&1");
+        EXPECT_LT(std::stod(changed.output), 50) << "the window changed, see " << after;
         ASSERT_TRUE(setup.running());
     }
 
