@@ -216,7 +216,7 @@ void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpoi
 
 gboolean GtkPageWindow::on_view_drawn(GtkWidget*, cairo_t*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    if (window.stage_ != Stage::revealing || !window.frames_rendered_) return FALSE;
+    if (window.stage_ != Stage::revealing || !window.frames_rendered_ || window.looking_) return FALSE;
     // Looked at once this drawing is over.
     if (window.reveal_check_ != 0) g_source_remove(window.reveal_check_);
     window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
@@ -238,14 +238,16 @@ gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
 }
 
 // Until its first frame arrives the view paints one flat colour; any page draws more than that.
-bool GtkPageWindow::view_shows_page() const {
+bool GtkPageWindow::view_shows_page() {
     GtkWidget* view = GTK_WIDGET(view_);
     int width = gtk_widget_get_allocated_width(view);
     int height = gtk_widget_get_allocated_height(view);
     if (width <= 0 || height <= 0) return false;
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(picture);
+    looking_ = true;
     gtk_widget_draw(view, cr);
+    looking_ = false;
     cairo_destroy(cr);
     cairo_surface_flush(picture);
     const auto* pixels = reinterpret_cast<const guint32*>(cairo_image_surface_get_data(picture));

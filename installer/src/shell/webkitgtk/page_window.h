@@ -68,7 +68,7 @@ private:
     void place_offscreen();
     // Reveals the window once the view shows a drawn page; the deadline shows it regardless.
     void reveal_when_drawn();
-    bool view_shows_page() const;
+    bool view_shows_page();
     void reveal();
     void cancel_reveal_timers();
 
@@ -80,6 +80,7 @@ private:
 
     Stage stage_ = Stage::unmapped;
     bool frames_rendered_ = false;  // the page has rendered frames since show() was asked
+    bool looking_ = false;          // drawing the view for view_shows_page(), not for the screen
     guint reveal_check_ = 0;        // GLib source ids, 0 when not pending
     guint reveal_deadline_ = 0;
     gulong window_drawn_handler_ = 0;
