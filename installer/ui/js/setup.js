@@ -48,8 +48,21 @@ function checkbox(label, hint, checked) {
   return { el, input };
 }
 
+// A pointer press acts at most once. The later clicks of a double-click belong to the press
+// that its first click began, so once a button has acted on that press they reach nothing: the
+// second click cannot press the button that the first one drew in the same place. A click from
+// the keyboard (detail 0) acts each time, and a held key does not repeat it.
+let pressSpent = false;
+
 function button(cls, label, onclick, ico) {
-  return h('button.btn', { type: 'button', class: cls, onclick }, label, ico && icon(ico));
+  const press = (e) => {
+    if (e.detail > 0) {
+      if (pressSpent) return;
+      pressSpent = true;
+    }
+    onclick();
+  };
+  return h('button.btn', { type: 'button', class: cls, onclick: press }, label, ico && icon(ico));
 }
 
 /** Puts one screen into the body (with its entrance) and the given buttons or note into the foot. */
@@ -321,6 +334,20 @@ document.getElementById('wc-min').addEventListener('click', () => appWindow.mini
 document.getElementById('wc-close').addEventListener('click', () => {
   if (!busy) closeWindow();
 });
+document.addEventListener(
+  'mousedown',
+  (e) => {
+    if (e.detail <= 1) pressSpent = false;
+  },
+  true,
+);
+document.addEventListener(
+  'keydown',
+  (e) => {
+    if (e.repeat && (e.key === 'Enter' || e.key === ' ') && e.target instanceof HTMLButtonElement) e.preventDefault();
+  },
+  true,
+);
 document.addEventListener('contextmenu', (e) => {
   const target = e.target;
   if (!(target instanceof Element && target.closest('input'))) e.preventDefault();
