@@ -1,6 +1,7 @@
 // Test harness for the wizard page: a loopback server for installer/ui with the
 // page's security policy, Debian's chromium through playwright-core, and a test
 // double of the shell bridge that records calls and plays scripted answers.
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
@@ -256,6 +257,29 @@ export async function until(condition, what = 'condition') {
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`timed out waiting for ${what}`);
+}
+
+/**
+ * Nothing scrolls: no box of the page is scrolled, and none moves when a script asks it to
+ * scroll to its far end (the text field scrolls its own text and is passed over). The page
+ * itself is exactly the window.
+ */
+export async function assertNoScrolling(d, what) {
+  const r = await d.page.evaluate(() => {
+    const name = (e) => e.tagName.toLowerCase() + (e.id ? `#${e.id}` : '') + [...e.classList].map((c) => `.${c}`).join('');
+    const boxes = [document.scrollingElement, ...document.querySelectorAll('body *:not(input)')];
+    const moved = [];
+    for (const box of boxes) {
+      const at = [box.scrollLeft, box.scrollTop];
+      box.scrollTo(1e6, 1e6);
+      const pushed = [box.scrollLeft, box.scrollTop];
+      box.scrollTo(...at);
+      if (at.some(Boolean) || pushed.some(Boolean)) moved.push(`${name(box)} at ${at} scrolls to ${pushed}`);
+    }
+    const doc = document.scrollingElement;
+    return [moved, doc.scrollWidth, doc.scrollHeight];
+  });
+  assert.deepEqual(r, [[], 780, 520], what);
 }
 
 const CLOCK_START = Date.parse('2026-01-01T10:00:00Z');

@@ -1,7 +1,7 @@
 // The install and update path: options, appearance, progress, finish, failure and Open.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, skipReason, until, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, assertNoScrolling, skipReason, until, useBrowser } from './harness.mjs';
 
 const FOLDER = 'C:\\Program Files\\Molvex';
 const UPDATE_INFO = { ...INSTALL_INFO, existing: { dir: FOLDER, version: '1.1.0' } };
@@ -306,9 +306,11 @@ describe('install path', { skip: skipReason }, () => {
     await d.waitTitle('Setup could not finish');
     const r = await d.page.evaluate(() => {
       const body = document.querySelector('#body');
-      return { overflow: getComputedStyle(body).overflow, clipped: body.scrollHeight > body.clientHeight, scroll: document.scrollingElement.scrollHeight };
+      const lede = body.querySelector('.lede').getBoundingClientRect();
+      return { overflow: getComputedStyle(body).overflow, cut: lede.bottom > body.getBoundingClientRect().bottom };
     });
-    assert.deepEqual(r, { overflow: 'hidden', clipped: true, scroll: 520 });
+    assert.deepEqual(r, { overflow: 'clip', cut: true });
+    await assertNoScrolling(d, 'a failure text longer than the body');
     await d.done();
   });
 });

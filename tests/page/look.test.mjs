@@ -2,7 +2,7 @@
 // motion, and screenshots of every screen in both palettes (build/page-screenshots/).
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, UNINSTALL_INFO, skipReason, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, UNINSTALL_INFO, assertNoScrolling, skipReason, useBrowser } from './harness.mjs';
 
 const UPDATE_INFO = { ...INSTALL_INFO, existing: { dir: 'C:\\Program Files\\Molvex', version: '1.1.0' } };
 
@@ -34,16 +34,6 @@ const rect = (d, selector) =>
     const r = e.getBoundingClientRect();
     return [r.width, r.height];
   });
-
-/** The body's content fits (nothing would scroll) and the page itself does not scroll. */
-async function assertNoScrolling(d, what) {
-  const r = await d.page.evaluate(() => {
-    const body = document.getElementById('body');
-    const doc = document.scrollingElement;
-    return [body.scrollHeight <= body.clientHeight, body.scrollWidth <= body.clientWidth, doc.scrollHeight, doc.scrollWidth];
-  });
-  assert.deepEqual(r, [true, true, 520, 780], what);
-}
 
 describe('look', { skip: skipReason }, () => {
   const suite = useBrowser(before, after);
@@ -317,6 +307,7 @@ describe('screenshots', { skip: skipReason }, () => {
       await d.shot(`${theme}-03-installing`);
       await d.reject('run_install', 'Could not create the folder C:\\Program Files\\Molvex: Access is denied. (os error 5)');
       await d.waitTitle('Setup could not finish');
+      await assertNoScrolling(d, 'install failure');
       await d.shot(`${theme}-04-install-failure`);
       await d.press('Back');
       await d.waitTitle('Pick a look');
@@ -328,6 +319,7 @@ describe('screenshots', { skip: skipReason }, () => {
       await d.shot(`${theme}-05-install-finish`);
       await d.press('Open Molvex');
       await d.waitTitle('Molvex could not be opened');
+      await assertNoScrolling(d, 'launch failure');
       await d.shot(`${theme}-06-launch-failure`);
       await d.done();
     });
@@ -339,6 +331,7 @@ describe('screenshots', { skip: skipReason }, () => {
       await d.done();
       const f = await suite.open({ answers: { setup_info: [{ error: 'Could not read the uninstall entry: Access is denied. (os error 5)' }] } });
       await f.page.evaluate(async (t) => (await import('/js/theme.js')).applyTheme(t), theme);
+      await assertNoScrolling(f, 'boot failure');
       await f.shot(`${theme}-08-boot-failure`);
       await f.done();
     });
@@ -355,6 +348,7 @@ describe('screenshots', { skip: skipReason }, () => {
       await d.shot(`${theme}-10-uninstalling`);
       await d.reject('run_uninstall', 'Undoing tweaks took too long. Open Molvex and use Safety > Undo everything, then run the uninstaller again.');
       await d.waitTitle('Uninstall stopped');
+      await assertNoScrolling(d, 'uninstall failure');
       await d.shot(`${theme}-11-uninstall-failure`);
       await d.press('Back');
       await d.waitTitle('Uninstall Molvex');
@@ -370,6 +364,9 @@ describe('screenshots', { skip: skipReason }, () => {
       await k.page.locator('#body .check').click();
       await k.press('Uninstall');
       await k.waitTitle('Molvex has been removed');
+      assert.equal(await k.text('#body .lede'), 'Molvex is gone. Tweaks you applied are still in place.');
+      assert.deepEqual(await k.footLabels(), ['Close']);
+      await assertNoScrolling(k, 'removal finish, changes kept');
       await k.shot(`${theme}-13-removal-finish-kept`);
       await k.done();
     });
