@@ -232,6 +232,7 @@ describe('page helpers', { skip: skipReason }, () => {
     const byName = Object.fromEntries(r.map((i) => [i.name, i]));
     assert.deepEqual(byName.check.pathLength, ['20']);
     assert.deepEqual(byName.x.pathLength, ['20']);
+    assert.deepEqual(byName.alert.pathLength, ['20', '20']);
   });
 
   it('svgIcon: the drawings the installer shows', async () => {
@@ -242,7 +243,7 @@ describe('page helpers', { skip: skipReason }, () => {
     assert.equal(r.check, '<path pathLength="20" d="M5 12.5l4.5 4.5L19 7"></path>');
     assert.equal(r.arrowRight, '<path d="M5 12h14M13 6l6 6-6 6"></path>');
     assert.equal(r.info, '<circle cx="12" cy="12" r="9"></circle><path d="M12 11v5.5M12 7.5h.01"></path>');
-    assert.equal(r.alert, '<path d="M12 3.5l9.5 16.5h-19L12 3.5z"></path><path d="M12 10v4.5M12 17.5h.01"></path>');
+    assert.equal(r.alert, '<path pathLength="20" d="M12 3.5l9.5 16.5h-19L12 3.5z"></path><path pathLength="20" d="M12 10v4.5M12 17.5h.01"></path>');
     assert.equal(
       r.dashboard,
       '<rect x="3" y="3" width="7.5" height="9" rx="2"></rect><rect x="13.5" y="3" width="7.5" height="5.5" rx="2"></rect>' +

@@ -203,11 +203,17 @@ describe('look', { skip: skipReason }, () => {
     await d.waitTitle('Setup could not finish');
     assert.deepEqual(await anim('.result-mark'), ['pop', '0.6s', '0s', 'both', '1', 'cubic-bezier(0.34, 1.45, 0.64, 1)']);
     assert.deepEqual(await anim('.result-mark .ico path'), ['draw', '0.52s', '0.24s', 'forwards', '1', easeOut]);
+    // Dash and offset as long as each path's declared length: hidden before the draw, whole after.
     await d.settle();
-    const whole = await d.page.$$eval('.result-mark .ico path', (paths) =>
-      paths.map((p) => [getComputedStyle(p).strokeDashoffset, parseFloat(getComputedStyle(p).strokeDasharray) >= p.getTotalLength()]),
+    const marks = await d.page.$$eval('.result-mark .ico path', (paths) =>
+      paths.map((p) => {
+        const end = getComputedStyle(p).strokeDashoffset;
+        for (const a of p.getAnimations()) a.cancel();
+        const s = getComputedStyle(p);
+        return [p.getAttribute('pathLength'), s.strokeDasharray, s.strokeDashoffset, end];
+      }),
     );
-    assert.deepEqual(whole, [['0px', true], ['0px', true]], 'the triangle and the exclamation mark end whole');
+    assert.deepEqual(marks, [['20', '20px', '20px', '0px'], ['20', '20px', '20px', '0px']], 'the triangle and the exclamation mark');
     await d.done();
   });
 

@@ -1,7 +1,7 @@
 // Line icons on a 24-unit grid, drawn in the current text colour.
 // Format: path, rect and circle outlines only; stroke 1.6, round caps and joins;
 // a dot is a 0.01-unit segment that the round caps turn into a disc.
-// `check` and `x` declare a path length of 20 so a 20-unit dash draws them on.
+// `check`, `x` and both paths of `alert` declare a path length of 20 so a 20-unit dash draws them on.
 
 const ICONS = {
   dashboard:
@@ -72,7 +72,7 @@ const ICONS = {
   chevronRight: '<path d="M9.5 6l6 6-6 6"/>',
   check: '<path pathLength="20" d="M5 12.5l4.5 4.5L19 7"/>',
   x: '<path pathLength="20" d="M6.5 6.5l11 11M17.5 6.5l-11 11"/>',
-  alert: '<path d="M12 3.5l9.5 16.5h-19L12 3.5z"/><path d="M12 10v4.5M12 17.5h.01"/>',
+  alert: '<path pathLength="20" d="M12 3.5l9.5 16.5h-19L12 3.5z"/><path pathLength="20" d="M12 10v4.5M12 17.5h.01"/>',
   info: '<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.5h.01"/>',
   power: '<path d="M12 3v8.5"/><path d="M7 6a8 8 0 1 0 10 0"/>',
   external:
