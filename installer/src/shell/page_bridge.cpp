@@ -1,6 +1,8 @@
 #include "shell/page_bridge.h"
 
+#include <charconv>
 #include <expected>
+#include <optional>
 #include <utility>
 
 namespace molvex::shell {
@@ -27,6 +29,52 @@ std::expected<long long, std::string> integer_arg(const Json& args, const char* 
     if (found == args.end()) return std::unexpected(invalid_args(key, command, "missing"));
     if (!found->is_number_integer()) return std::unexpected(invalid_args(key, command, "expected an integer"));
     return found->get<long long>();
+}
+
+// The UTF-16 code unit of a "\uXXXX" escape at text[at], if one stands there.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    auto [end, error] = std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16);
+    if (error != std::errc{} || end != text.data() + at + 6) return std::nullopt;
+    return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The page's JSON text with every escaped surrogate that has no partner written as U+FFFD, which
+// the JSON reader would otherwise refuse: text that is not valid Unicode reads as U+FFFD here as
+// it does everywhere else in the program.
+std::string with_lone_surrogates_replaced(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') in_string = !in_string;
+        if (!in_string || c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        auto unit = escaped_unit(text, i);
+        if (!unit) {  // any other escape: copied whole, so its second character is not read again
+            out.append(text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        if (is_high_surrogate(*unit)) {
+            if (auto next = escaped_unit(text, i + 6); next && is_low_surrogate(*next)) {
+                out.append(text.substr(i, 12));
+                i += 12;
+                continue;
+            }
+        }
+        out.append(is_high_surrogate(*unit) || is_low_surrogate(*unit) ? "\\ufffd" : text.substr(i, 6));
+        i += 6;
+    }
+    return out;
 }
 
 }  // namespace
@@ -70,14 +118,19 @@ void PageBridge::receive(PageWindow& window, std::string_view message, bool loca
     if (found == windows_.end() || found->second.window != &window) return;
     WindowState& caller = found->second;
 
-    Json envelope = Json::parse(message, nullptr, false);
+    Json envelope = Json::parse(with_lone_surrogates_replaced(message), nullptr, false);
     if (!envelope.is_object()) return;
     auto id = envelope.find("id");
+    if (id == envelope.end() || !id->is_number_integer()) return;
+    // From here on the call has an id, so it is answered whatever else is wrong with it.
+    Responder responder = responder_for(caller, id->get<long long>());
     auto cmd = envelope.find("cmd");
-    if (id == envelope.end() || !id->is_number_integer() || cmd == envelope.end() || !cmd->is_string()) return;
+    if (cmd == envelope.end() || !cmd->is_string()) {
+        responder.reject_message("invalid call: `cmd` must be a string");
+        return;
+    }
 
     std::string name = cmd->get<std::string>();
-    Responder responder = responder_for(caller, id->get<long long>());
     Json args = Json::object();
     if (auto given = envelope.find("args"); given != envelope.end() && !given->is_null()) {
         if (!given->is_object()) {

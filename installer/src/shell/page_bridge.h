@@ -49,7 +49,8 @@ public:
     void page_replaced(PageWindow& window);
 
     // Main thread. One message from the page in `window`; `local` when that page comes from the
-    // embedded page files. A message that is no call envelope is dropped.
+    // embedded page files. A message without a readable call id is dropped; every call with one is
+    // answered. Escaped surrogates without a partner read as U+FFFD.
     void receive(PageWindow& window, std::string_view message, bool local);
 
     // Any thread. Queues the event to every page listener.

@@ -367,4 +367,13 @@ TEST(Backend, BuildFailsWithoutADisplay) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the probe exits 1 when build() fails";
 }
 
+TEST_F(BackendTest, CallsHoldingUnpairedSurrogatesAreAnswered) {
+    ProbeRun probe = run_probe("surrogate.html");
+    ASSERT_EQ(probe.exit_code, 0);
+    Json report = probe.report();
+    ASSERT_TRUE(report.is_object()) << "the page did not report";
+    EXPECT_EQ(report["echo"], Json::parse(R"({"ok":true,"value":{"value":"a\ufffdb"}})"));
+    EXPECT_EQ(report["missing"], Json::parse(R"({"ok":false,"error":"Command missing\ufffd not found"})"));
+}
+
 }  // namespace

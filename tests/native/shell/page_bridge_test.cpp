@@ -199,18 +199,56 @@ TEST_F(PageBridgeTest, WindowCommandsActOnTheLabelledWindow) {
     EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()), "window elsewhere not found");
 }
 
-TEST_F(PageBridgeTest, MalformedEnvelopesAreDropped) {
+TEST_F(PageBridgeTest, EnvelopesWithoutAReadableIdAreDropped) {
     for (std::string_view text : {"", "[]", "{", R"({"cmd":"echo"})", R"({"id":"1","cmd":"echo"})",
-                                  R"({"id":1,"cmd":7})"}) {
+                                  R"({"id":1.5,"cmd":"echo"})", R"({"id":1,"cmd":"echo")"}) {
         bridge_.receive(main, text, true);
     }
     queue.run_all();
     EXPECT_TRUE(main.scripts.empty());
     EXPECT_TRUE(handled.empty());
+}
 
-    call(main, 4, "echo", "[1]");
-    EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()),
-              "invalid args `args` for command `echo`: expected an object");
+TEST_F(PageBridgeTest, EveryEnvelopeWithAnIdIsAnswered) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"id":4,"cmd":"echo","args":[1]})", "invalid args `args` for command `echo`: expected an object"},
+        {R"({"id":4,"cmd":7})", "invalid call: `cmd` must be a string"},
+        {R"({"id":4})", "invalid call: `cmd` must be a string"},
+        {R"({"id":4,"cmd":"\udc00"})", "Command \xEF\xBF\xBD not found"},
+    };
+    for (const auto& [envelope, rejection] : cases) {
+        main.scripts.clear();
+        bridge_.receive(main, envelope, true);
+        queue.run_all();
+        Json message = answer(main);
+        EXPECT_EQ(message["id"], 4) << envelope;
+        EXPECT_EQ(message["ok"], false) << envelope;
+        EXPECT_EQ(Json::parse(message["json"].get<std::string>()), rejection) << envelope;
+    }
+}
+
+// The page's JSON.stringify writes an unpaired surrogate as an escape, which the JSON reader
+// refuses; the call reads it as U+FFFD instead.
+TEST_F(PageBridgeTest, EscapedSurrogatesWithoutAPartnerReadAsReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"v":"a\udc00b"})", "a\xEF\xBF\xBD" "b"},
+        {R"({"v":"a\uD800"})", "a\xEF\xBF\xBD"},
+        {R"({"v":"\ud800\ud800\udc00"})", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        {R"({"v":"\udc00\ud800"})", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"({"v":"\ud83d\ude00 \u00e9"})", "\xF0\x9F\x98\x80 \xC3\xA9"},
+        {R"({"v":"\\udc00 \"\udc00"})", "\\udc00 \"\xEF\xBF\xBD"},
+    };
+    for (const auto& [args, expected] : cases) {
+        main.scripts.clear();
+        call(main, 3, "echo", args);
+        Json message = answer(main);
+        EXPECT_EQ(message["ok"], true) << args;
+        EXPECT_EQ(Json::parse(message["json"].get<std::string>())["v"], expected) << args;
+    }
+
+    main.scripts.clear();
+    call(main, 3, "echo", R"({"\udfff":1})");
+    EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()), Json::parse(R"({"\ufffd":1})")) << "keys too";
 }
 
 TEST_F(PageBridgeTest, AnswersFromWorkersArriveOnTheMainQueueOnce) {
