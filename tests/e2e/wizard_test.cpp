@@ -121,9 +121,11 @@ protected:
 
     fs::path shot(std::string_view name) const { return artifacts_ / (std::string(name) + ".png"); }
 
-    void click(const std::string& window, Point at) const {
+    // Clicks `times` times in place, 80 ms apart: twice makes a double-click.
+    void click(const std::string& window, Point at, int times = 1) const {
         const auto run = run_tool(display_.on_display("xdotool mousemove --window " + window + " " +
-                                                      std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
+                                                      std::to_string(at.x) + " " + std::to_string(at.y) +
+                                                      " click --repeat " + std::to_string(times) + " --delay 80 1"));
         ASSERT_EQ(run.status, 0) << "xdotool could not click at " << at.x << "," << at.y;
     }
 
@@ -244,6 +246,29 @@ TEST_F(Wizard, InstallsThroughItsScreensThenTheInstalledUninstallerRemovesEveryt
     // The uninstaller deletes itself and its folder a few seconds after it exits.
     EXPECT_TRUE(eventually([&] { return !file_exists(uninstaller) && !file_exists(install_dir); }))
         << "left behind: " << (file_exists(uninstaller) ? uninstaller : install_dir);
+}
+
+TEST_F(Wizard, ADoubleClickOnNextLandsOnTheAppearanceScreen) {
+    Child setup({MOLVEX_SETUP}, {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}, artifacts_ / "setup");
+    const std::string window = wait_for_window([&] { return setup.running(); });
+    ASSERT_FALSE(window.empty()) << "the setup window never showed: " << errors_of("setup");
+
+    const auto primary_last = [&] { return bright(window, last_foot_button_face); };
+    ASSERT_NO_FATAL_FAILURE(reach(window, "1-install-options", [&] {
+        return primary_last() && bright(window, launch_box) && !bright(window, light_preview);
+    }));
+    ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button, 2));  // Next, where Install will stand
+    const auto appearance = [&] { return primary_last() && bright(window, light_preview); };
+    ASSERT_NO_FATAL_FAILURE(reach(window, "2-appearance", [&] { return !setup.running() || appearance(); }));
+    // The picture has held still since, so the second click has long been handled.
+    ASSERT_TRUE(setup.running()) << "the window closed after the double-click";
+    EXPECT_TRUE(appearance()) << "the double-click went past the appearance screen";
+    EXPECT_FALSE(file_exists(molvex_exe)) << "the second click started the install";
+
+    ASSERT_NO_FATAL_FAILURE(click(window, close_button));
+    EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors_of("setup");
+    EXPECT_FALSE(file_exists(molvex_exe));
+    EXPECT_FALSE(has_uninstall_entry());
 }
 
 }  // namespace
