@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine_files.h"
+#include "display_fixture.h"
 #include "platform/registry.h"
 #include "screen_watch.h"
 #include "xvfb_session.h"
@@ -35,16 +35,8 @@ constexpr Point close_button{780 - 8 - 38 / 2, 44 / 2};
 // Inside the drag source's window, which sits at 20,20.
 constexpr Point drag_handle{20 + 80, 20 + 45};
 
-class RealWindow : public molvex::testing::MachineFiles {
+class RealWindow : public OnVirtualDisplay {
 protected:
-    void SetUp() override {
-        MachineFiles::SetUp();
-        artifacts_ = fs::path(MOLVEX_E2E_ARTIFACTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(artifacts_);
-        fs::create_directories(artifacts_);
-        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
-    }
-
     void save_theme(std::string_view theme) {
         auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
         ASSERT_TRUE(key);
@@ -52,16 +44,6 @@ protected:
     }
 
     std::vector<std::string> on_display() const { return {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}; }
-
-    std::string wait_for_window(Child& setup) {
-        for (const auto until = Clock::now() + 90s; Clock::now() < until && setup.running();) {
-            if (const std::string found = display_.visible_setup_windows(); !found.empty()) {
-                return found.substr(0, found.find('\n'));
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return "";
-    }
 
     // Has the window drawn afresh and waits until it holds still (entrance animations done):
     // without a compositor, what a drag icon passed over stays on the screen until the window is
@@ -103,8 +85,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(xdotool(path));
     }
 
-    fs::path artifacts_;
-    VirtualDisplay display_;
 };
 
 TEST_F(RealWindow, IsNeverSeenWithoutItsFirstScreenInEitherPalette) {
@@ -141,7 +121,7 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
     { std::ofstream(dropped) << "not a page\n"; }
     Child source({MOLVEX_DRAG_SOURCE, dropped.string()}, on_display(), artifacts_ / "source");
     Child setup({MOLVEX_SETUP}, on_display(), artifacts_ / "setup");
-    const std::string window = wait_for_window(setup);
+    const std::string window = wait_for_window([&] { return setup.running(); });
     ASSERT_FALSE(window.empty()) << "the setup window never showed: " << read_text(artifacts_ / "setup.err");
     for (const auto until = Clock::now() + 30s;
          run_tool(display_.on_display("xdotool search --onlyvisible --name '^Drag Source$'")).output.empty();) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "machine_files.h"
+#include "display_fixture.h"
 #include "platform/environment.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -80,39 +80,14 @@ private:
     std::optional<std::uint32_t> exit_code_;
 };
 
-class Wizard : public molvex::testing::MachineFiles {
+class Wizard : public OnVirtualDisplay {
 protected:
-    void SetUp() override {
-        MachineFiles::SetUp();
-        artifacts_ = fs::path(MOLVEX_E2E_ARTIFACTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(artifacts_);
-        fs::create_directories(artifacts_);
-        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
-    }
-
-    // Waits for the setup window to show while the program runs; "" when it never did.
-    template <typename Running>
-    std::string wait_for_window(Running running) {
-        for (const auto until = Clock::now() + 90s; Clock::now() < until && running();) {
-            if (const std::string found = display_.visible_setup_windows(); !found.empty()) {
-                return found.substr(0, found.find('\n'));
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return "";
-    }
-
-    // A digest of the window's pixels.
-    std::string picture(const std::string& window) const {
-        return run_tool(display_.on_display("import -window " + window + " rgb:- 2>/dev/null | md5sum")).output;
-    }
-
     // Waits until the window's picture holds still (its entrance animations done), then keeps it.
     void settle_and_keep(const std::string& window, std::string_view name) {
-        std::string before = picture(window);
+        std::string before = display_.picture(window);
         for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
             std::this_thread::sleep_for(250ms);
-            const std::string now = picture(window);
+            const std::string now = display_.picture(window);
             if (now == before) break;
             before = now;
         }
@@ -177,8 +152,6 @@ protected:
         return read_text(artifacts_ / (std::string(program) + ".err"));
     }
 
-    fs::path artifacts_;
-    VirtualDisplay display_;
 };
 
 TEST_F(Wizard, InstallsThroughItsScreensThenTheInstalledUninstallerRemovesEverythingAndItself) {
