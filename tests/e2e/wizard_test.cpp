@@ -45,6 +45,9 @@ constexpr int launch_box_top = 44 + 30 + 26 + 30 + 48 + 109 + 38 + 9;
 // A point inside its box, clear of the tick: bright when ticked, dark when not.
 constexpr Point launch_box{body_left + 4, launch_box_top + 4};
 
+// Inside the install options screen's folder field, its 42 px row about 231 px below the top.
+constexpr Point folder_field{body_left + 120, 252};
+
 // Inside the appearance screen's "Light" preview, the middle of three tiles 10 px apart, its
 // 112 px preview starting about 120 px below the body's top; dark on every other screen.
 constexpr Point light_preview{body_left + 474 / 2, 44 + 30 + 120 + 86};
@@ -53,9 +56,8 @@ constexpr Point light_preview{body_left + 474 / 2, 44 + 30 + 120 + 86};
 // holds a dim eyebrow or lies above a title's lower-case letters.
 constexpr Point result_mark{body_left + 26, 44 + 30 + 6};
 
-constexpr std::string_view install_dir = R"(C:\Program Files\Molvex)";
-constexpr std::string_view molvex_exe = R"(C:\Program Files\Molvex\Molvex.exe)";
-constexpr std::string_view uninstaller = R"(C:\Program Files\Molvex\uninstall.exe)";
+constexpr std::string_view default_install_dir = R"(C:\Program Files\Molvex)";
+constexpr std::string_view default_molvex_exe = R"(C:\Program Files\Molvex\Molvex.exe)";
 constexpr std::string_view uninstall_key = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Molvex)";
 
 // A started process ended if it is still running when the test stops.
@@ -148,77 +150,105 @@ protected:
         return desktop.value_or("") + R"(\Molvex.lnk)";
     }
 
+    // Replaces the folder field's text with `text`, typed key by key.
+    void type_into_folder_field(const std::string& window, const std::string& text) const {
+        ASSERT_NO_FATAL_FAILURE(click(window, folder_field));
+        const auto run = run_tool(display_.on_display("xdotool key --window " + window + " ctrl+a BackSpace type --delay 30 '" +
+                                                      text + "'"));
+        ASSERT_EQ(run.status, 0) << "xdotool could not type " << text;
+    }
+
+    // Installs through the wizard into `typed` (typed into the folder field) or the default folder,
+    // then removes Molvex through the installed uninstaller, checking the machine after each.
+    void install_then_remove(std::optional<std::string> typed) {
+        const std::string folder = typed.value_or(std::string(default_install_dir));
+        const std::string molvex_exe = folder + R"(\Molvex.exe)";
+        const std::string uninstaller = folder + R"(\uninstall.exe)";
+        // Install: options (untick "Open Molvex"), Next, appearance, Install, finish, close.
+        {
+            Child setup({MOLVEX_SETUP}, {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}, artifacts_ / "setup");
+            const std::string window = wait_for_window([&] { return setup.running(); });
+            ASSERT_FALSE(window.empty()) << "the setup window never showed: " << errors_of("setup");
+
+            const auto primary_last = [&] { return bright(window, last_foot_button_face); };
+            ASSERT_NO_FATAL_FAILURE(reach(window, "1-install-options", [&] {
+                return primary_last() && bright(window, launch_box) && !bright(window, result_mark);
+            }));
+            ASSERT_NO_FATAL_FAILURE(click(window, launch_box));
+            ASSERT_NO_FATAL_FAILURE(reach(window, "2-launch-unticked", [&] {
+                return primary_last() && !bright(window, launch_box) && !bright(window, light_preview);
+            }));
+
+            if (typed) {
+                ASSERT_NO_FATAL_FAILURE(type_into_folder_field(window, *typed));
+            }
+            ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Next
+            ASSERT_NO_FATAL_FAILURE(
+                reach(window, "3-appearance", [&] { return primary_last() && bright(window, light_preview); }));
+            ASSERT_FALSE(file_exists(molvex_exe)) << "installed before Install was pressed";
+            ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Install
+
+            EXPECT_TRUE(eventually([&] {
+                return file_exists(molvex_exe) && file_exists(uninstaller) && has_uninstall_entry() &&
+                       file_exists(start_menu_link()) && file_exists(desktop_link());
+            })) << "the install did not finish";
+            ASSERT_NO_FATAL_FAILURE(
+                reach(window, "4-finish", [&] { return primary_last() && bright(window, result_mark); }));
+
+            ASSERT_NO_FATAL_FAILURE(click(window, close_button));
+            EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors_of("setup");
+        }
+
+        auto entry = platform::RegistryKey::open(platform::RegistryRoot::local_machine, uninstall_key);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->read_text("DisplayName"), "Molvex");
+        EXPECT_EQ(entry->read_text("InstallLocation"), folder);
+
+        // Removal: the installed uninstaller, started from inside the machine; Uninstall, Close.
+        ASSERT_NO_FATAL_FAILURE(set_environment("DISPLAY", display_.name()));
+        ASSERT_NO_FATAL_FAILURE(unset_environment("WAYLAND_DISPLAY"));
+        platform::Command command;
+        command.program = uninstaller;
+        auto process = platform::start_process(command);
+        ASSERT_TRUE(process) << platform::error_text(process.error());
+        Started uninstall(std::move(*process));
+        const std::string window = wait_for_window([&] { return !uninstall.exit_code(); });
+        ASSERT_FALSE(window.empty()) << "the uninstall window never showed";
+
+        const auto primary_last = [&] { return bright(window, last_foot_button_face); };
+        ASSERT_NO_FATAL_FAILURE(
+            reach(window, "5-uninstall-options", [&] { return primary_last() && !bright(window, result_mark); }));
+        ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Uninstall
+        EXPECT_TRUE(eventually([&] {
+            return !file_exists(molvex_exe) && !has_uninstall_entry() && !file_exists(start_menu_link()) &&
+                   !file_exists(desktop_link());
+        })) << "the removal did not finish";
+        ASSERT_NO_FATAL_FAILURE(reach(window, "6-removed", [&] { return primary_last() && bright(window, result_mark); }));
+
+        ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Close
+        EXPECT_TRUE(eventually([&] { return uninstall.exit_code().has_value(); }, 30s)) << "the uninstaller kept running";
+        EXPECT_EQ(uninstall.exit_code(), 0u);
+        // The uninstaller deletes itself and its folder a few seconds after it exits.
+        EXPECT_TRUE(eventually([&] { return !file_exists(uninstaller) && !file_exists(folder); }))
+            << "left behind: " << (file_exists(uninstaller) ? uninstaller : folder);
+    }
+
     std::string errors_of(std::string_view program) const {
         return read_text(artifacts_ / (std::string(program) + ".err"));
     }
-
 };
 
 TEST_F(Wizard, InstallsThroughItsScreensThenTheInstalledUninstallerRemovesEverythingAndItself) {
-    // Install: options (untick "Open Molvex"), Next, appearance, Install, finish, close.
-    {
-        Child setup({MOLVEX_SETUP}, {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}, artifacts_ / "setup");
-        const std::string window = wait_for_window([&] { return setup.running(); });
-        ASSERT_FALSE(window.empty()) << "the setup window never showed: " << errors_of("setup");
+    install_then_remove(std::nullopt);
+}
 
-        const auto primary_last = [&] { return bright(window, last_foot_button_face); };
-        ASSERT_NO_FATAL_FAILURE(reach(window, "1-install-options", [&] {
-            return primary_last() && bright(window, launch_box) && !bright(window, result_mark);
-        }));
-        ASSERT_NO_FATAL_FAILURE(click(window, launch_box));
-        ASSERT_NO_FATAL_FAILURE(reach(window, "2-launch-unticked", [&] {
-            return primary_last() && !bright(window, launch_box) && !bright(window, light_preview);
-        }));
-
-        ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Next
-        ASSERT_NO_FATAL_FAILURE(
-            reach(window, "3-appearance", [&] { return primary_last() && bright(window, light_preview); }));
-        ASSERT_FALSE(file_exists(molvex_exe)) << "installed before Install was pressed";
-        ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Install
-
-        EXPECT_TRUE(eventually([&] {
-            return file_exists(molvex_exe) && file_exists(uninstaller) && has_uninstall_entry() &&
-                   file_exists(start_menu_link()) && file_exists(desktop_link());
-        })) << "the install did not finish";
-        ASSERT_NO_FATAL_FAILURE(
-            reach(window, "4-finish", [&] { return primary_last() && bright(window, result_mark); }));
-
-        ASSERT_NO_FATAL_FAILURE(click(window, close_button));
-        EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors_of("setup");
-    }
-
-    auto entry = platform::RegistryKey::open(platform::RegistryRoot::local_machine, uninstall_key);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->read_text("DisplayName"), "Molvex");
-    EXPECT_EQ(entry->read_text("InstallLocation"), install_dir);
-
-    // Removal: the installed uninstaller, started from inside the machine; Uninstall, Close.
-    ASSERT_NO_FATAL_FAILURE(set_environment("DISPLAY", display_.name()));
-    ASSERT_NO_FATAL_FAILURE(unset_environment("WAYLAND_DISPLAY"));
-    platform::Command command;
-    command.program = uninstaller;
-    auto process = platform::start_process(command);
-    ASSERT_TRUE(process) << platform::error_text(process.error());
-    Started uninstall(std::move(*process));
-    const std::string window = wait_for_window([&] { return !uninstall.exit_code(); });
-    ASSERT_FALSE(window.empty()) << "the uninstall window never showed";
-
-    const auto primary_last = [&] { return bright(window, last_foot_button_face); };
-    ASSERT_NO_FATAL_FAILURE(
-        reach(window, "5-uninstall-options", [&] { return primary_last() && !bright(window, result_mark); }));
-    ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Uninstall
-    EXPECT_TRUE(eventually([&] {
-        return !file_exists(molvex_exe) && !has_uninstall_entry() && !file_exists(start_menu_link()) &&
-               !file_exists(desktop_link());
-    })) << "the removal did not finish";
-    ASSERT_NO_FATAL_FAILURE(reach(window, "6-removed", [&] { return primary_last() && bright(window, result_mark); }));
-
-    ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Close
-    EXPECT_TRUE(eventually([&] { return uninstall.exit_code().has_value(); }, 30s)) << "the uninstaller kept running";
-    EXPECT_EQ(uninstall.exit_code(), 0u);
-    // The uninstaller deletes itself and its folder a few seconds after it exits.
-    EXPECT_TRUE(eventually([&] { return !file_exists(uninstaller) && !file_exists(install_dir); }))
-        << "left behind: " << (file_exists(uninstaller) ? uninstaller : install_dir);
+// Typed as a person would: cmd.exe would read %OS% as Windows_NT and & as a second command.
+TEST_F(Wizard, AFolderWithPercentNamesAndAmpersandsIsInstalledAndRemovedAloneBesideItsLookAlike) {
+    const std::string look_alike = R"(C:\Apps\Windows_NT & Co)";
+    write_file(look_alike + R"(\uninstall.exe)", {'k', 'e', 'e', 'p'});
+    install_then_remove(R"(C:\Apps\%OS% & Co)");
+    EXPECT_TRUE(file_exists(look_alike + R"(\uninstall.exe)")) << "the look-alike folder lost its uninstaller";
+    EXPECT_TRUE(file_exists(R"(C:\Apps)"));
 }
 
 TEST_F(Wizard, ADoubleClickOnNextLandsOnTheAppearanceScreen) {
@@ -236,11 +266,11 @@ TEST_F(Wizard, ADoubleClickOnNextLandsOnTheAppearanceScreen) {
     // The picture has held still since, so the second click has long been handled.
     ASSERT_TRUE(setup.running()) << "the window closed after the double-click";
     EXPECT_TRUE(appearance()) << "the double-click went past the appearance screen";
-    EXPECT_FALSE(file_exists(molvex_exe)) << "the second click started the install";
+    EXPECT_FALSE(file_exists(default_molvex_exe)) << "the second click started the install";
 
     ASSERT_NO_FATAL_FAILURE(click(window, close_button));
     EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors_of("setup");
-    EXPECT_FALSE(file_exists(molvex_exe));
+    EXPECT_FALSE(file_exists(default_molvex_exe));
     EXPECT_FALSE(has_uninstall_entry());
 }
 
