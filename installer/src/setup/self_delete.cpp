@@ -1,13 +1,12 @@
 #include "setup/self_delete.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/known_folders.h"
 #include "system/paths.h"
 #include "system/queries.h"
+#include "system/unicode.h"
 
 namespace molvex::setup {
 
@@ -27,12 +26,8 @@ std::vector<std::string> names_between_percent_signs(std::string_view text) {
 
 // Variable names compare without regard to letter case; ours are ASCII.
 bool is_our_variable(std::string_view name) {
-    const auto same = [&](std::string_view ours) {
-        return std::ranges::equal(name, ours, [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    };
-    return same(self_delete_file_variable) || same(self_delete_folder_variable);
+    return system::equal_ignoring_ascii_case(name, self_delete_file_variable) ||
+           system::equal_ignoring_ascii_case(name, self_delete_folder_variable);
 }
 
 }  // namespace

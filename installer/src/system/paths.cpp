@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "system/unicode.h"
+
 namespace molvex::system {
 namespace {
 
@@ -88,16 +90,6 @@ std::vector<Parsed> parse(std::string_view path) {
     return out;
 }
 
-bool starts_with_ascii_ignoring_case(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) return false;
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A drive or UNC path behind a verbatim ("\\?\") or device ("\\.\") prefix, in plain form.
 std::string without_local_prefix(std::string_view path) {
     if (path.size() < 4 || !is_separator(path[0]) || !is_separator(path[1]) || (path[2] != '?' && path[2] != '.') ||
@@ -106,7 +98,7 @@ std::string without_local_prefix(std::string_view path) {
     }
     const std::string_view rest = path.substr(4);
     if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') return std::string(rest);
-    if (path[2] == '?' && rest.size() >= 4 && starts_with_ascii_ignoring_case(rest, "UNC") && is_separator(rest[3])) {
+    if (path[2] == '?' && rest.size() >= 4 && equal_ignoring_ascii_case(rest.substr(0, 3), "UNC") && is_separator(rest[3])) {
         return "\\\\" + std::string(rest.substr(4));
     }
     return std::string(path);

@@ -1,7 +1,5 @@
 #include "system/queries.h"
 
-#include <algorithm>
-
 #include "platform/environment.h"
 #include "platform/utf16.h"
 #include "system/paths.h"
@@ -41,8 +39,7 @@ bool ends_in_product_folder(std::string_view path) {
 }
 
 bool is_uninstaller_name(std::string_view file_name) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(file_name, uninstaller_file_name, [&](char a, char b) { return fold(a) == fold(b); });
+    return equal_ignoring_ascii_case(file_name, uninstaller_file_name);
 }
 
 }  // namespace molvex::system

@@ -23,6 +23,11 @@ struct SpecialLower {
 
 }  // namespace
 
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 std::string to_lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
