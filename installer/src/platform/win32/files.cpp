@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/wide.h"
+
+#include <winternl.h>
 
 namespace molvex::platform {
 
@@ -41,59 +45,172 @@ std::optional<std::wstring> parent_of(std::wstring path) {
     return parent;
 }
 
-std::wstring child_of(const std::wstring& folder, const wchar_t* name) {
+std::wstring child_of(const std::wstring& folder, std::wstring_view name) {
     std::wstring child = folder;
     if (!child.empty() && !is_separator(child.back())) child += L'\\';
-    return child + name;
+    return child.append(name);
 }
 
-Status remove_folder_contents(const std::wstring& folder);
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
 
-// Removes one entry of a folder being deleted. A link (reparse point) is removed as itself.
-Status remove_entry(const std::wstring& path, DWORD attributes) {
-    const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-    if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        const Status contents = remove_folder_contents(path);
-        if (!::RemoveDirectoryW(path.c_str())) return contents ? last_error() : contents;
-        return contents;
+// The handle's path on its volume, as the file system names it now.
+Result<std::wstring> name_of(HANDLE handle) {
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+    for (;;) {
+        if (::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) break;
+        if (::GetLastError() != ERROR_MORE_DATA) return last_error();
+        buffer.resize(buffer.size() * 2);
     }
-    if (!(folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str()))) return last_error();
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// A folder held open so that its entries can be opened relative to it; name is name_of(handle).
+struct Folder {
+    Handle handle;
+    std::wstring name;
+};
+
+// An entry opened as itself, never through a link, with what its handle says it is.
+struct Entry {
+    Handle handle;
+    std::wstring name;  // as name_of gives it
+    DWORD attributes = 0;
+
+    bool is_link() const { return attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
+    bool is_folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(); }
+};
+
+constexpr ACCESS_MASK entry_access = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+// Opens the named entry of the folder without following a reparse point. A folder is held
+// without delete sharing, so it cannot be renamed or replaced while it is open. Where the
+// system follows a link regardless (Wine opens a host link's target), the handle is not at
+// the name it was opened by: that entry is refused, its target left alone.
+Result<Entry> open_entry(const Folder& folder, std::wstring_view name, ULONG share) {
+    UNICODE_STRING relative{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                            static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<wchar_t*>(name.data())};
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &relative, OBJ_CASE_INSENSITIVE, folder.handle.get(), nullptr);
+    IO_STATUS_BLOCK status_block;
+    HANDLE opened = nullptr;
+    const NTSTATUS status =
+        ::NtCreateFile(&opened, entry_access, &object, &status_block, nullptr, 0, share, FILE_OPEN,
+                       FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) return fail(::RtlNtStatusToDosError(status));
+    Entry entry{Handle(opened), child_of(folder.name, name)};
+    auto actual = name_of(entry.handle.get());
+    if (!actual) return std::unexpected(actual.error());
+    if (!same_name(*actual, entry.name)) return fail(ERROR_CANT_ACCESS_FILE);
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!::GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) return last_error();
+    entry.attributes = tag.FileAttributes;
+    return entry;
+}
+
+// Splits a path into the folder that holds it and its last name.
+Result<std::pair<std::wstring, std::wstring>> split_last(std::wstring path) {
+    while (path.size() > 1 && is_separator(path.back())) path.pop_back();
+    const auto cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut + 1 == path.size()) return fail(ERROR_INVALID_NAME);
+    std::wstring name = path.substr(cut + 1);
+    if (name == L"." || name == L"..") return fail(ERROR_INVALID_NAME);
+    path.resize(cut + 1);
+    return std::pair{std::move(path), std::move(name)};
+}
+
+// Opens the path's last name as itself, relative to the folder that holds it. That folder is
+// where the caller says it is, links on the way followed; only the last name is judged.
+Result<std::pair<Folder, Entry>> open_last(const std::wstring& path, ULONG share) {
+    auto parts = split_last(path);
+    if (!parts) return std::unexpected(parts.error());
+    Folder folder{Handle(::CreateFileW(parts->first.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                       share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
+                  {}};
+    if (!folder.handle) {
+        const DWORD error = ::GetLastError();
+        return fail(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    }
+    auto name = name_of(folder.handle.get());
+    if (!name) return std::unexpected(name.error());
+    folder.name = std::move(*name);
+    auto entry = open_entry(folder, parts->second, share);
+    if (!entry) return std::unexpected(entry.error());
+    return std::pair{std::move(folder), std::move(*entry)};
+}
+
+// FileDispositionInfoEx and its flags, which the toolchain declares only for later targets.
+constexpr auto disposition_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD dispose_delete = 0x1, dispose_posix = 0x2, dispose_image_check = 0x4;
+
+// Deletes what the handle holds. The name goes at once where the system allows it, so that
+// its folder can go right after; a file mapped as a running program stays.
+Status remove_by_handle(HANDLE handle) {
+    DWORD flags = dispose_delete | dispose_posix | dispose_image_check;
+    if (::SetFileInformationByHandle(handle, disposition_ex, &flags, sizeof flags)) return {};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) {
+        return fail(error);
+    }
+    FILE_DISPOSITION_INFO classic{TRUE};
+    if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic)) return last_error();
     return {};
 }
 
-// Removes everything the folder holds; goes on past failures and reports the first.
-Status remove_folder_contents(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileExW(child_of(folder, L"*").c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return last_error();
+// Names of the folder's entries, read from its handle.
+Result<std::vector<std::wstring>> entry_names(HANDLE folder) {
+    std::vector<std::wstring> names;
+    std::vector<std::byte> buffer(64 * 1024);
+    for (auto kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo) {
+        if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+            if (::GetLastError() == ERROR_NO_MORE_FILES) return names;
+            return last_error();
+        }
+        for (std::size_t offset = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + offset);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") names.emplace_back(name);
+            if (entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+}
+
+Status remove_tree(Entry entry);
+
+// Removes everything the held folder holds; goes on past failures and reports the first.
+Status remove_contents(const Folder& folder) {
+    auto names = entry_names(folder.handle.get());
+    if (!names) return std::unexpected(names.error());
     Status first;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const Status removed = remove_entry(child_of(folder, entry.cFileName), entry.dwFileAttributes);
+    for (const auto& name : *names) {
+        auto entry = open_entry(folder, name, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        const Status removed = entry ? remove_tree(std::move(*entry)) : Status(std::unexpected(entry.error()));
         if (!removed && first) first = removed;
-    } while (::FindNextFileW(search, &entry));
-    const DWORD end = ::GetLastError();
-    ::FindClose(search);
-    if (end != ERROR_NO_MORE_FILES && first) return fail(end);
+    }
     return first;
+}
+
+// Removes an opened entry: a link or file as itself, a folder after its contents.
+Status remove_tree(Entry entry) {
+    if (entry.is_folder()) {
+        const Folder folder{std::move(entry.handle), std::move(entry.name)};
+        if (const Status contents = remove_contents(folder); !contents) return contents;
+        return remove_by_handle(folder.handle.get());
+    }
+    return remove_by_handle(entry.handle.get());
 }
 
 // Removes what the name holds as itself: a file, or a link or junction without following it.
 // A real folder is refused, as opening one for writing is. A missing name is fine.
 Status remove_existing_entry(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? Status{} : fail(error);
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return fail(ERROR_ACCESS_DENIED);
-    }
-    const bool removed = attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
-    if (!removed) return last_error();
-    return {};
+    auto opened = open_last(path, share_all);
+    if (!opened) return opened.error().code == ERROR_FILE_NOT_FOUND ? Status{} : Status(std::unexpected(opened.error()));
+    if (opened->second.is_folder()) return fail(ERROR_ACCESS_DENIED);
+    return remove_by_handle(opened->second.handle.get());
 }
 
 // A file created new for writing, with DELETE access so that it can be renamed by its handle.
@@ -103,6 +220,24 @@ Result<Handle> create_new(const std::wstring& path, DWORD share_mode) {
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle) return last_error();
     return handle;
+}
+
+// The handle's object name as a verbatim path. Wine answers a final path longer than MAX_PATH
+// with ERROR_MORE_DATA whatever the buffer, while its object names are drive paths ("\??\C:\…").
+Result<std::string> object_path(HANDLE handle) {
+    std::vector<std::byte> buffer(sizeof(OBJECT_NAME_INFORMATION) + 1024 * sizeof(wchar_t));
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status = ::NtQueryObject(handle, ObjectNameInformation, buffer.data(),
+                                                static_cast<ULONG>(buffer.size()), &needed);
+        if (status >= 0) break;
+        if (needed <= buffer.size()) return fail(::RtlNtStatusToDosError(status));
+        buffer.resize(needed);
+    }
+    const auto& name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data())->Name;
+    const std::wstring_view text(name.Buffer, name.Length / sizeof(wchar_t));
+    if (!text.starts_with(L"\\??\\")) return fail(ERROR_MORE_DATA);
+    return win32_backend::narrow_lossy(L"\\\\?\\" + std::wstring(text.substr(4)));
 }
 
 }  // namespace
@@ -243,17 +378,19 @@ Status copy_file(std::string_view from, std::string_view to) {
 }
 
 Status delete_file(std::string_view path) {
-    if (!::DeleteFileW(wide(path).c_str())) return last_error();
-    return {};
+    auto opened = open_last(wide(path), share_all);
+    if (!opened) return std::unexpected(opened.error());
+    if (opened->second.is_folder()) return fail(ERROR_ACCESS_DENIED);
+    return remove_by_handle(opened->second.handle.get());
 }
 
 Status delete_tree(std::string_view path) {
-    const std::wstring folder = wide(path);
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    auto opened = open_last(wide(path), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (!opened) return std::unexpected(opened.error());
+    Entry& entry = opened->second;
     // A link is removed itself, whatever it points to.
-    if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return fail(ERROR_DIRECTORY);
-    return remove_entry(folder, attributes);
+    if (!(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return fail(ERROR_DIRECTORY);
+    return remove_tree(std::move(entry));
 }
 
 Result<std::string> canonical_path(std::string_view path) {
@@ -263,7 +400,10 @@ Result<std::string> canonical_path(std::string_view path) {
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(handle->get(), final_path.data(),
                                                          static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return last_error();
+        if (length == 0) {
+            if (::GetLastError() == ERROR_MORE_DATA) return object_path(handle->get());
+            return last_error();
+        }
         // Too small a buffer is answered with the size needed, terminating NUL included.
         if (length < final_path.size()) {
             final_path.resize(length);
