@@ -187,5 +187,20 @@ TEST_F(Removal, AnEmptyLocalAppDataDeletesNothingBesideTheWorkingFolder) {
     EXPECT_TRUE(exists(work + "\\Molvex\\keep.txt"));
 }
 
+TEST_F(Installation, AFolderPastTheOldPathLimitGetsEveryFileLinkAndEntry) {
+    std::string dir = folder();
+    while (dir.size() <= 270) dir += "\\a folder name that makes the path longer";
+    dir += "\\Molvex";
+    auto installed = perform_install(record, dir, "light", true, embedded_payload(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_TRUE(platform::file_attributes(dir + "\\Molvex.exe"));
+    EXPECT_TRUE(platform::file_attributes(dir + "\\uninstall.exe"));
+    const ShortcutPaths links = shortcut_paths();
+    EXPECT_TRUE(platform::file_attributes(links.start_menu));
+    ASSERT_TRUE(links.desktop);
+    EXPECT_TRUE(platform::file_attributes(*links.desktop));
+    EXPECT_EQ(RegistryKey::open(RegistryRoot::local_machine, uninstall_key)->read_text("InstallLocation"), dir);
+}
+
 }  // namespace
 }  // namespace molvex::setup
