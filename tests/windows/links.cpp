@@ -25,22 +25,22 @@ bool is_reparse_point(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Runs the host-link helper to its end.
-bool host_link(std::wstring arguments) {
+// Runs the host-link helper to its end: 0 done, 2 not on Wine, 1 failed.
+DWORD host_link(std::wstring arguments) {
     std::wstring command = L"\"" + wide(HOST_LINK) + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                           &process)) {
-        return false;
+        return 1;
     }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     ::GetExitCodeProcess(process.hProcess, &code);
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
-    return code == 0;
+    return code;
 }
 
 std::wstring quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
@@ -57,13 +57,14 @@ bool plant_link(std::string_view link, std::string_view target) {
         is_reparse_point(at)) {
         return true;
     }
-    return host_link(L"make " + quoted(at) + L" " + quoted(to));
+    return host_link(L"make " + quoted(at) + L" " + quoted(to)) == 0;
 }
 
 bool remove_link(std::string_view link) {
     const std::wstring at = wide(link);
     if (opens_as_itself(link)) return ::DeleteFileW(at.c_str()) || ::RemoveDirectoryW(at.c_str());
-    return host_link(L"remove " + quoted(at));
+    // A host link may be left whether or not it still leads anywhere.
+    return host_link(L"remove " + quoted(at)) != 1;
 }
 
 bool opens_as_itself(std::string_view link) {

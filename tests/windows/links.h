@@ -13,7 +13,7 @@ namespace molvex::testing {
 // nothing), through the host-link helper. False when neither works.
 bool plant_link(std::string_view link, std::string_view target);
 
-// Removes a link that plant_link made, as itself, whichever way it was made.
+// Removes a link left at the name, as itself, whichever way it was made; true when none stays.
 bool remove_link(std::string_view link);
 
 // Whether a link opened without following it is the link itself (Windows) rather than its

@@ -43,11 +43,7 @@ protected:
 
     // Removes the links that the system left in place.
     void unplant() {
-        for (const auto& name : planted_) {
-            if (file_attributes(name)) {
-                EXPECT_TRUE(testing::remove_link(name)) << name;
-            }
-        }
+        for (const auto& name : planted_) EXPECT_TRUE(testing::remove_link(name)) << name;
         planted_.clear();
     }
 
