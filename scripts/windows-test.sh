@@ -8,8 +8,10 @@ build=${1:-$root/build-windows}
 bash "$root/scripts/windows-build.sh" "$build" "${@:2}"
 
 prefix=$(mktemp -d /tmp/molvex-wine.XXXXXX)
+small=$prefix/small-volume
 cleanup() {
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    if mountpoint -q "$small"; then umount "$small"; fi
     rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -22,6 +24,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;tasklist.exe,cmdkey.exe=n"
 wineboot --init > /dev/null 2>&1
 wineserver --wait
 cp "$build"/system32/tasklist.exe "$build"/system32/cmdkey.exe "$prefix/drive_c/windows/system32/"
+
+# A small volume of its own as drive M:, for the tests of a disk that fills during a copy. Mounting
+# needs root, as the developers and CI are.
+mkdir "$small"
+mount -t tmpfs -o size=64m molvex-small "$small"
+ln -s "$small" "$prefix/dosdevices/m:"
+export MOLVEX_SMALL_DRIVE=M:
+# Host links inside drive C, which Wine shows as plain folders and cannot make itself.
+mkdir "$prefix/drive_c/molvex-host-links"
+ln -s ../windows "$prefix/drive_c/molvex-host-links/Win"
+ln -s ../windows "$prefix/drive_c/molvex-host-links/Molvex"
+ln -s ../windows.old "$prefix/drive_c/molvex-host-links/Old"
+export MOLVEX_HOST_LINKS='C:\molvex-host-links'
 
 # One Wine server and its services for the whole run, started apart from the tests' output: had a
 # suite started them, they would hold its output open and CTest would wait for them to leave.

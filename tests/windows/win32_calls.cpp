@@ -63,4 +63,12 @@ std::u16string current_thread_name() {
     return text;
 }
 
+std::optional<std::uint64_t> free_disk_bytes(std::string_view folder) {
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(wide(platform::utf8_to_utf16(folder)).c_str(), &available, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    return available.QuadPart;
+}
+
 }  // namespace molvex::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,8 @@ std::size_t current_stack_size();
 
 // The calling thread's name, as debuggers show it.
 std::u16string current_thread_name();
+
+// The bytes still free on the volume that holds the folder; nothing when the system cannot tell.
+std::optional<std::uint64_t> free_disk_bytes(std::string_view folder);
 
 }  // namespace molvex::testing

@@ -76,4 +76,24 @@ Status delete_tree(std::string_view path);
 // The full path with every link resolved, in the system's canonical form.
 Result<std::string> canonical_path(std::string_view path);
 
+// Copies a file's bytes into a file created new at the target, as create_for_writing creates it
+// with the given share mode, and keeps it open so that it can be renamed by its handle. Fails
+// unless the copy is whole: its size on its handle is the size of the source as opened.
+Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to, std::uint32_t share_mode);
+
+// What names a file or folder whatever path reaches it: its volume and its number there.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Where a folder really is, read from one handle: the folder opened by the path (links followed)
+// and checked to be a folder on that handle (ERROR_DIRECTORY otherwise).
+struct FolderLocation {
+    std::string final_path;  // as canonical_path gives it
+    FileIdentity identity;
+};
+Result<FolderLocation> folder_location(std::string_view path);
+
 }  // namespace molvex::platform

@@ -8,6 +8,7 @@
 #include "setup/uninstall_registration.h"
 #include "system/paths.h"
 #include "system/queries.h"
+#include "system/real_location.h"
 #include "system/unicode.h"
 
 namespace molvex::setup {
@@ -17,10 +18,14 @@ using Failure = std::unexpected<std::string>;
 
 Failure fail(std::string message) { return Failure(std::move(message)); }
 
-// Text comparison of the full forms, not by components: C:\Windows.old\Molvex lies "inside"
-// C:\Windows too, and C:/Windows/./Molvex is C:\Windows\Molvex.
+// First a text comparison of the full forms, not by components: C:\Windows.old\Molvex lies
+// "inside" C:\Windows too, and C:/Windows/./Molvex is C:\Windows\Molvex. Then where the folder
+// really leads, since links, host roots and volume or device names reach the Windows folder
+// under other texts.
 bool inside_windows_folder(std::string_view full_folder) {
-    return system::to_lower(full_folder).starts_with(system::to_lower(system::full_form(system::windows_dir())));
+    const std::string windows = system::windows_dir();
+    return system::to_lower(full_folder).starts_with(system::to_lower(system::full_form(windows))) ||
+           system::really_lies_within(full_folder, windows);
 }
 
 // A folder already holding other things gets a Molvex folder of its own.
@@ -42,14 +47,21 @@ std::expected<void, std::string> store_theme(std::string_view theme) {
     return {};
 }
 
+// The uninstaller is what the user needs to undo the install, so the old one stays until a whole
+// copy, renamed by its open handle, takes its place.
 std::expected<void, std::string> place_uninstaller(std::string_view folder) {
     auto own_path = platform::current_exe_path();
     if (!own_path) return fail(platform::error_text(own_path.error()));
     const std::string target = system::join(folder, system::uninstaller_file_name);
     if (system::same_path(*own_path, target)) return {};
-    if (auto copied = platform::copy_file(*own_path, target); !copied) {
-        return fail("Could not create the uninstaller: " + platform::error_text(copied.error()));
-    }
+    const auto failed = [](platform::OsError error) {
+        return fail("Could not create the uninstaller: " + platform::error_text(error));
+    };
+    const std::string fresh = system::join(folder, temporary_uninstaller_name);
+    auto copy = platform::copy_to_new_file(*own_path, fresh, platform::share::read);
+    if (!copy) return failed(copy.error());
+    if (auto renamed = copy->rename_to(target); !renamed) return failed(renamed.error());
+    if (auto closed = copy->close(); !closed) return failed(closed.error());
     return {};
 }
 

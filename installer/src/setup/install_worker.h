@@ -15,6 +15,9 @@ namespace molvex::setup {
 inline constexpr std::string_view settings_key = "Software\\Molvex";
 inline constexpr std::string_view theme_value = "Theme";
 
+// The new uninstaller is written under this name in the install folder until it is whole.
+inline constexpr std::string_view temporary_uninstaller_name = "uninstall.exe.new";
+
 // Blocks until the run has finished. Answers the install folder actually used, or the one
 // sentence the user sees. Progress goes to `progress` from the calling thread.
 std::expected<std::string, std::string> perform_install(const ProgressSink& progress, std::string_view dir,

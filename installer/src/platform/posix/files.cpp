@@ -419,4 +419,72 @@ Result<std::string> canonical_path(std::string_view path) {
     return "\\\\?\\" + name;
 }
 
+Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to, std::uint32_t share_mode) {
+    auto source = host_path(from);
+    if (!source) return fail(source.error().code);
+    auto target = host_path(to);
+    if (!target) return fail(target.error().code);
+    const std::lock_guard lock(open_files_lock);
+
+    const HostFile input(::open(source->c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.fd < 0) return fail_on(*source, errno);
+    struct stat source_info {};
+    if (::fstat(input.fd, &source_info) != 0) return fail_errno(errno);
+    if (S_ISDIR(source_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+    if (!openers_allow(id_of(source_info), share::read)) return fail(win32::ERROR_SHARING_VIOLATION);
+    // Creating the copy new would first remove the source itself.
+    struct stat target_info {};
+    if (::lstat(target->c_str(), &target_info) == 0 && id_of(target_info) == id_of(source_info)) {
+        return fail(win32::ERROR_SHARING_VIOLATION);
+    }
+
+    auto created = create_new(*target);
+    if (!created) return std::unexpected(created.error());
+    HostFile output(*created);
+    std::vector<std::byte> buffer(1 << 16);
+    while (true) {
+        const auto count = ::read(input.fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return fail_errno(errno);
+        }
+        if (count == 0) break;
+        if (const Status written = write_all(output.fd, std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
+            return std::unexpected(written.error());
+        }
+    }
+    if (::fchmod(output.fd, source_info.st_mode & 07777) != 0) return fail_errno(errno);
+    struct stat copied {};
+    if (::fstat(output.fd, &copied) != 0) return fail_errno(errno);
+    if (copied.st_size != source_info.st_size) return fail(win32::ERROR_HANDLE_EOF);
+
+    const std::uint64_t handle = next_handle++;
+    open_files.push_back({id_of(copied), share_mode, handle});
+    return WritableFile(std::make_unique<WritableFile::Impl>(std::exchange(output.fd, -1), handle, std::move(*target)));
+}
+
+Result<FolderLocation> folder_location(std::string_view path) {
+    auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    const HostFile folder(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ENOTDIR && ::stat(host->c_str(), &info) == 0) return fail(win32::ERROR_DIRECTORY);
+        return fail_on(*host, error);
+    }
+    struct stat info {};
+    if (::fstat(folder.fd, &info) != 0) return fail_errno(errno);
+    // The host knows where an open folder is now, whatever name opened it.
+    char real[PATH_MAX];
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(folder.fd)).c_str(), real, sizeof real);
+    if (length < 0) return fail_errno(errno);
+    if (static_cast<std::size_t>(length) == sizeof real) return fail(win32::ERROR_FILENAME_EXCED_RANGE);
+    const std::string name = posix::windows_path(std::string_view(real, static_cast<std::size_t>(length)));
+    FolderLocation location;
+    location.final_path = name.starts_with("\\\\") ? "\\\\?\\UNC\\" + name.substr(2) : "\\\\?\\" + name;
+    location.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return location;
+}
+
 }  // namespace molvex::platform

@@ -20,6 +20,7 @@ std::string system_message(std::uint32_t code) {
         case 21: return "The device is not ready.\r\n";
         case 31: return "A device attached to the system is not functioning.\r\n";
         case 32: return "The process cannot access the file because it is being used by another process.\r\n";
+        case 38: return "Reached the end of the file.\r\n";
         case 53: return "The network path was not found.\r\n";
         case 80: return "The file exists.\r\n";
         case 87: return "The parameter is incorrect.\r\n";

@@ -413,4 +413,72 @@ Result<std::string> canonical_path(std::string_view path) {
     }
 }
 
+namespace {
+
+Result<std::uint64_t> size_of(HANDLE file) {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file, &size)) return last_error();
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// The handle's final path, the buffer grown for as long as the system asks for more.
+Result<std::string> final_path_of(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED);
+        if (length == 0 && ::GetLastError() == ERROR_MORE_DATA) {
+            path.resize(path.size() * 2);
+            continue;
+        }
+        if (length == 0) return last_error();
+        // Too small a buffer is answered with the size needed, terminating NUL included.
+        if (length < path.size()) {
+            path.resize(length);
+            return win32_backend::narrow_exact(path);
+        }
+        path.resize(length);
+    }
+}
+
+}  // namespace
+
+Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to, std::uint32_t share_mode) {
+    // Held without delete sharing, the source cannot be removed as the target's old entry.
+    Handle source(::CreateFileW(wide(from).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source) return last_error();
+    const auto source_size = size_of(source.get());
+    if (!source_size) return std::unexpected(source_size.error());
+    auto target = create_new(wide(to), share_mode);
+    if (!target) return std::unexpected(target.error());
+    const HANDLE copy = target->get();
+    auto output = std::make_unique<WritableFile::Impl>(std::move(*target));
+    std::vector<std::byte> buffer(1 << 16);
+    for (;;) {
+        DWORD count = 0;
+        if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) return last_error();
+        if (count == 0) break;
+        if (const Status written = output->write(std::span(buffer).first(count)); !written) {
+            return std::unexpected(written.error());
+        }
+    }
+    const auto copied_size = size_of(copy);
+    if (!copied_size) return std::unexpected(copied_size.error());
+    if (*copied_size != *source_size) return fail(ERROR_HANDLE_EOF);
+    return WritableFile(std::move(output));
+}
+
+Result<FolderLocation> folder_location(std::string_view path) {
+    auto handle = open_for_query(wide(path));
+    if (!handle) return std::unexpected(handle.error());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle->get(), &info)) return last_error();
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(ERROR_DIRECTORY);
+    auto final_path = final_path_of(handle->get());
+    if (!final_path) return std::unexpected(final_path.error());
+    return FolderLocation{std::move(*final_path),
+                          {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow}};
+}
+
 }  // namespace molvex::platform
