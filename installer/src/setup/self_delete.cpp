@@ -1,8 +1,11 @@
 #include "setup/self_delete.h"
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "system/paths.h"
 #include "system/queries.h"
@@ -28,6 +31,18 @@ std::vector<std::string> names_between_percent_signs(std::string_view text) {
 bool is_our_variable(std::string_view name) {
     return system::equal_ignoring_ascii_case(name, self_delete_file_variable) ||
            system::equal_ignoring_ascii_case(name, self_delete_folder_variable);
+}
+
+// A fresh name for the exiting uninstaller in its folder.
+std::string parting_name() {
+    // Random, so that nobody can have put an entry there before; hex, so that cmd.exe reads
+    // nothing in it.
+    std::random_device random;
+    const std::uint64_t draw = (std::uint64_t{random()} << 32) | random();
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name = "uninstall-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += digits[(draw >> shift) & 0xf];
+    return name + ".old";
 }
 
 }  // namespace
@@ -62,7 +77,14 @@ void schedule_self_delete(bool uninstall_mode, bool event_loop_exited) {
     const auto folder = system::parent(*exe);
     const auto name = system::file_name(*exe);
     if (!folder || folder->empty() || !name || !system::is_uninstaller_name(*name)) return;
-    (void)platform::start_detached(self_delete_command(*exe, *folder));
+    // Under a name of its own, the exiting uninstaller is all that the delayed delete can reach:
+    // an uninstall.exe that an install puts in place meanwhile keeps its name. A rename that
+    // fails schedules nothing.
+    const std::string parting = system::join(*folder, parting_name());
+    if (!platform::rename_to_new_name(*exe, parting)) return;
+    if (!platform::start_detached(self_delete_command(parting, *folder))) {
+        (void)platform::rename_to_new_name(parting, *exe);
+    }
 }
 
 }  // namespace molvex::setup
