@@ -63,4 +63,11 @@ std::u16string current_thread_name() {
     return text;
 }
 
+std::shared_ptr<void> hold_without_delete_sharing(std::string_view path) {
+    HANDLE file = ::CreateFileW(wide(platform::utf8_to_utf16(path)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::shared_ptr<void>(file, ::CloseHandle);
+}
+
 }  // namespace molvex::testing

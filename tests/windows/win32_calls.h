@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,9 @@ std::size_t current_stack_size();
 
 // The calling thread's name, as debuggers show it.
 std::u16string current_thread_name();
+
+// The existing file opened for reading with read sharing only, so that nobody can move or delete
+// it until the handle goes; nothing when it cannot be opened.
+std::shared_ptr<void> hold_without_delete_sharing(std::string_view path);
 
 }  // namespace molvex::testing

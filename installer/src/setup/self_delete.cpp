@@ -57,11 +57,14 @@ platform::Command self_delete_command(std::string_view exe_path, std::string_vie
                        "%\" & rmdir \"%" + std::string(self_delete_folder_variable) + "%\"";
     command.environment = {{std::string(self_delete_file_variable), std::string(exe_path)},
                            {std::string(self_delete_folder_variable), std::string(folder)}};
-    // Some cmd.exe builds (Wine's among them) read an expanded value again: a variable that the
-    // path names is left out of cmd's environment, so that nothing in the path can expand.
+    // Some cmd.exe builds (Wine's among them) expand the line a second time, where a "%NAME%" in
+    // the path would expand. Each name the path could hold is set to its own "%NAME%", which that
+    // pass gives back unchanged; a variable also outranks cmd's own ERRORLEVEL, CD or RANDOM.
     for (const auto& name : names_between_percent_signs(exe_path)) {
-        // A name holding "=" cannot be a variable's.
-        if (name.find('=') == std::string::npos && !is_our_variable(name)) command.environment.emplace_back(name, std::nullopt);
+        // A name holding "=" cannot be a variable's; one holding ":" is a variable with an edit.
+        if (name.find_first_of("=:") == std::string::npos && !is_our_variable(name)) {
+            command.environment.emplace_back(name, "%" + name + "%");
+        }
     }
     command.working_dir = system::windows_dir();
     command.creation_flags = platform::creation_flags::CREATE_NO_WINDOW | platform::creation_flags::DETACHED_PROCESS;
