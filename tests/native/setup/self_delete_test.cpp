@@ -65,5 +65,22 @@ TEST_F(SelfDeleteAndReinstall, AnInstallRightAfterTheRemovalKeepsItsUninstaller)
     }
 }
 
+TEST_F(SelfDeleteAndReinstall, WithoutCmdTheUninstallerStaysUnderItsOwnName) {
+    const std::string folder = R"(C:\Program Files\Molvex)";
+    ASSERT_NO_FATAL_FAILURE(install(folder));
+    std::filesystem::copy_file(UNINSTALL_DRIVER, host(folder + R"(\uninstall.exe)"),
+                               std::filesystem::copy_options::overwrite_existing);
+    remove_tree(R"(C:\Windows\System32\cmd.exe)");
+
+    platform::Command removal;
+    removal.program = folder + R"(\uninstall.exe)";
+    removal.args = {"--exit"};
+    auto removed = platform::run_to_completion(removal);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->standard_output.ends_with("ok reverted=0 failures=0\n")) << removed->standard_output;
+    EXPECT_EQ(platform::list_directory(folder).value_or(std::vector<std::string>{}),
+              std::vector<std::string>{"uninstall.exe"});
+}
+
 }  // namespace
 }  // namespace molvex::setup
