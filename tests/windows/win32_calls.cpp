@@ -71,4 +71,11 @@ std::optional<std::uint64_t> free_disk_bytes(std::string_view folder) {
     return available.QuadPart;
 }
 
+std::shared_ptr<void> hold_without_delete_sharing(std::string_view path) {
+    HANDLE file = ::CreateFileW(wide(platform::utf8_to_utf16(path)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::shared_ptr<void>(file, ::CloseHandle);
+}
+
 }  // namespace molvex::testing

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,8 @@ std::u16string current_thread_name();
 
 // The bytes still free on the volume that holds the folder; nothing when the system cannot tell.
 std::optional<std::uint64_t> free_disk_bytes(std::string_view folder);
+// The existing file opened for reading with read sharing only, so that nobody can move or delete
+// it until the handle goes; nothing when it cannot be opened.
+std::shared_ptr<void> hold_without_delete_sharing(std::string_view path);
 
 }  // namespace molvex::testing

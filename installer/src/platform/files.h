@@ -96,4 +96,9 @@ struct FolderLocation {
 };
 Result<FolderLocation> folder_location(std::string_view path);
 
+// Gives an entry a name that nothing holds yet, in the same volume: an entry already there
+// (file, folder or link) fails it with ERROR_ALREADY_EXISTS and both stay as they were. The
+// entry moves as itself, a link never followed; a running executable may move, as on Windows.
+Status rename_to_new_name(std::string_view from, std::string_view to);
+
 }  // namespace molvex::platform

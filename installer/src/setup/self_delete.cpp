@@ -1,8 +1,11 @@
 #include "setup/self_delete.h"
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "system/paths.h"
 #include "system/queries.h"
@@ -30,6 +33,18 @@ bool is_our_variable(std::string_view name) {
            system::equal_ignoring_ascii_case(name, self_delete_folder_variable);
 }
 
+// A fresh name for the exiting uninstaller in its folder.
+std::string parting_name() {
+    // Random, so that nobody can have put an entry there before; hex, so that cmd.exe reads
+    // nothing in it.
+    std::random_device random;
+    const std::uint64_t draw = (std::uint64_t{random()} << 32) | random();
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name = "uninstall-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += digits[(draw >> shift) & 0xf];
+    return name + ".old";
+}
+
 }  // namespace
 
 platform::Command self_delete_command(std::string_view exe_path, std::string_view folder) {
@@ -42,11 +57,14 @@ platform::Command self_delete_command(std::string_view exe_path, std::string_vie
                        "%\" & rmdir \"%" + std::string(self_delete_folder_variable) + "%\"";
     command.environment = {{std::string(self_delete_file_variable), std::string(exe_path)},
                            {std::string(self_delete_folder_variable), std::string(folder)}};
-    // Some cmd.exe builds (Wine's among them) read an expanded value again: a variable that the
-    // path names is left out of cmd's environment, so that nothing in the path can expand.
+    // Some cmd.exe builds (Wine's among them) expand the line a second time, where a "%NAME%" in
+    // the path would expand. Each name the path could hold is set to its own "%NAME%", which that
+    // pass gives back unchanged; a variable also outranks cmd's own ERRORLEVEL, CD or RANDOM.
     for (const auto& name : names_between_percent_signs(exe_path)) {
-        // A name holding "=" cannot be a variable's.
-        if (name.find('=') == std::string::npos && !is_our_variable(name)) command.environment.emplace_back(name, std::nullopt);
+        // A name holding "=" cannot be a variable's; one holding ":" is a variable with an edit.
+        if (name.find_first_of("=:") == std::string::npos && !is_our_variable(name)) {
+            command.environment.emplace_back(name, "%" + name + "%");
+        }
     }
     command.working_dir = system::windows_dir();
     command.creation_flags = platform::creation_flags::CREATE_NO_WINDOW | platform::creation_flags::DETACHED_PROCESS;
@@ -62,7 +80,14 @@ void schedule_self_delete(bool uninstall_mode, bool event_loop_exited) {
     const auto folder = system::parent(*exe);
     const auto name = system::file_name(*exe);
     if (!folder || folder->empty() || !name || !system::is_uninstaller_name(*name)) return;
-    (void)platform::start_detached(self_delete_command(*exe, *folder));
+    // Under a name of its own, the exiting uninstaller is all that the delayed delete can reach:
+    // an uninstall.exe that an install puts in place meanwhile keeps its name. A rename that
+    // fails schedules nothing.
+    const std::string parting = system::join(*folder, parting_name());
+    if (!platform::rename_to_new_name(*exe, parting)) return;
+    if (!platform::start_detached(self_delete_command(parting, *folder))) {
+        (void)platform::rename_to_new_name(parting, *exe);
+    }
 }
 
 }  // namespace molvex::setup

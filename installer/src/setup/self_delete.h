@@ -21,7 +21,8 @@ inline constexpr std::string_view self_delete_folder_variable = "MOLVEX_SELF_DEL
 platform::Command self_delete_command(std::string_view exe_path, std::string_view folder);
 
 // The run-event handler: acts only for the exit event of an uninstall-mode process whose
-// removal succeeded and whose file is uninstall.exe.
+// removal succeeded and whose file is uninstall.exe. That file moves to a parting name, which
+// the command deletes; when the command cannot start, it moves back.
 void schedule_self_delete(bool uninstall_mode, bool event_loop_exited);
 
 }  // namespace molvex::setup

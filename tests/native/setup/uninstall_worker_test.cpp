@@ -290,11 +290,11 @@ TEST_F(SelfDeleteCommand, PathsTravelInTheEnvironmentAndTheCommandLineOnlyNamesT
         self_delete_command(R"(C:\Apps\%OS% & Co\uninstall.exe)", R"(C:\Apps\%OS% & Co)");
     EXPECT_EQ(platform::command_line(command),
               R"("C:\Windows\System32\cmd.exe" /d /v:off /c ping 127.0.0.1 -n 3 > nul & del /f /q "%MOLVEX_SELF_DELETE_FILE%" & rmdir "%MOLVEX_SELF_DELETE_FOLDER%")");
-    // OS is left out, for a cmd.exe that would read the expanded path again.
+    // OS stands for itself, for a cmd.exe that would expand the expanded path again.
     EXPECT_EQ(command.environment, (std::vector<std::pair<std::string, std::optional<std::string>>>{
                                        {"MOLVEX_SELF_DELETE_FILE", R"(C:\Apps\%OS% & Co\uninstall.exe)"},
                                        {"MOLVEX_SELF_DELETE_FOLDER", R"(C:\Apps\%OS% & Co)"},
-                                       {"OS", std::nullopt}}));
+                                       {"OS", "%OS%"}}));
     EXPECT_EQ(self_delete_command(R"(C:\A%B%C%D\%%\uninstall.exe)", R"(C:\A%B%C%D\%%)").environment.size(), 2u + 3u)
         << "B, C and D\\ could each be read as a name";
     EXPECT_EQ(command.working_dir, "C:\\Windows");

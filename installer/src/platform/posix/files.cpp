@@ -487,4 +487,24 @@ Result<FolderLocation> folder_location(std::string_view path) {
     return location;
 }
 
+Status rename_to_new_name(std::string_view from, std::string_view to) {
+    auto source = host_path(from);
+    if (!source) return fail(source.error().code);
+    auto target = host_path(to);
+    if (!target) return fail(target.error().code);
+    const std::lock_guard lock(open_files_lock);
+    auto source_info = lstat_of(*source);
+    if (!source_info) return fail(source_info.error().code);
+    // Moving a file needs every opener's delete sharing; a running image is not an opener.
+    if (!openers_allow(id_of(*source_info), share::remove)) return fail(win32::ERROR_SHARING_VIOLATION);
+    // The host refuses an existing target in the same call, so nothing can appear there between.
+    if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return fail(win32::ERROR_ALREADY_EXISTS);
+        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
+        if (errno == EXDEV) return fail(win32::ERROR_NOT_SAME_DEVICE);
+        return fail_errno(errno);
+    }
+    return {};
+}
+
 }  // namespace molvex::platform

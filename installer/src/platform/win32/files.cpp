@@ -481,4 +481,11 @@ Result<FolderLocation> folder_location(std::string_view path) {
                           {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow}};
 }
 
+Status rename_to_new_name(std::string_view from, std::string_view to) {
+    // Without MOVEFILE_REPLACE_EXISTING an existing target fails the call; without
+    // MOVEFILE_COPY_ALLOWED the entry is never copied and deleted instead.
+    if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0)) return last_error();
+    return {};
+}
+
 }  // namespace molvex::platform
