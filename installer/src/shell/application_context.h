@@ -97,9 +97,23 @@ struct CallOrigin {
     std::string window_label;  // label of the calling window
 };
 
-// Decides whether a "plugin:" command may run; names without the prefix never reach it.
+enum class CallRoute {
+    command_handler,  // an own command: the program's command handler answers it
+    plugin,           // an allowed shell or plugin command
+    refused,
+};
+
+struct CallDecision {
+    CallRoute route = CallRoute::refused;
+    // For CallRoute::plugin: the namespace and the command after "|", views into the call's name.
+    std::string_view plugin;
+    std::string_view command;
+};
+
+// Decides where every page call goes, by its full name and its origin, before anything runs; the
+// bridge only carries the decision out.
 struct PermissionAuthority {
-    std::function<bool(std::string_view command_key, const CallOrigin& origin)> allows;
+    std::function<CallDecision(std::string_view name, const CallOrigin& origin)> decide;
 };
 
 struct ApplicationContext {

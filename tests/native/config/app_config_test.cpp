@@ -104,7 +104,8 @@ TEST(ApplicationContext, BuiltOnTheStartUpThread) {
     EXPECT_EQ(context->window_icon->rgba[(16 * 32 + 16) * 4 + 3], 255);
     EXPECT_EQ(context->message_pattern, shell::MessagePattern::plain);
     EXPECT_EQ(context->bridge_scripts, (std::vector<std::string>{"bridge();", "dialog();"}));
-    EXPECT_TRUE(context->permissions.allows("plugin:window|close", {.local = true, .window_label = "main"}));
+    EXPECT_EQ(context->permissions.decide("plugin:window|close", {.local = true, .window_label = "main"}).route,
+              shell::CallRoute::plugin);
 }
 
 }  // namespace
