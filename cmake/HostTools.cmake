@@ -18,6 +18,17 @@ add_executable(molvex-pack IMPORTED GLOBAL)
 set_target_properties(molvex-pack PROPERTIES IMPORTED_LOCATION ${host_pack})
 add_dependencies(molvex-pack molvex_host_tools)
 
-# Copied alone, so that no other host header is in reach of the cross compiler.
-file(COPY /usr/include/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-headers)
-include_directories(SYSTEM ${CMAKE_BINARY_DIR}/host-headers)
+# The JSON library is headers only, so the host's copy serves the cross build. Its package file
+# would name the whole of the host's include folder, whose C library headers must stay out of the
+# cross compiler's reach: the target sees a folder that holds a link to this one folder alone.
+set(MOLVEX_HOST_NLOHMANN_JSON_DIR /usr/include/nlohmann CACHE PATH
+    "The host's nlohmann header folder (holding json.hpp) that the cross build compiles against")
+if(NOT EXISTS ${MOLVEX_HOST_NLOHMANN_JSON_DIR}/json.hpp)
+    message(FATAL_ERROR "MOLVEX_HOST_NLOHMANN_JSON_DIR=${MOLVEX_HOST_NLOHMANN_JSON_DIR} holds no json.hpp: "
+                        "install nlohmann-json3-dev or point the variable at the host's nlohmann folder")
+endif()
+set(host_headers ${CMAKE_BINARY_DIR}/host-json)
+file(MAKE_DIRECTORY ${host_headers})
+file(CREATE_LINK ${MOLVEX_HOST_NLOHMANN_JSON_DIR} ${host_headers}/nlohmann SYMBOLIC)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})

@@ -15,8 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs carry their C and C++ runtimes, so they start on any Windows (and under Wine)
-# without the compiler's DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# without the compiler's DLLs beside them. GCC 12's static C++ library defines type_info::operator==
+# once more beside the inline copy that an unoptimised C++23 object keeps; the two are the same
+# function, so the linker may take either (the Linux build still catches duplicates of our own).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
 
 # Tests of this build run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

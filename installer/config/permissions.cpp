@@ -74,7 +74,8 @@ const CommandLists& command_lists() {
     return lists;
 }
 
-CallDecision check_page_call(const CommandLists& lists, std::string_view name, const shell::CallOrigin& origin) {
+shell::CallDecision check_page_call(const CommandLists& lists, std::string_view name, const shell::CallOrigin& origin) {
+    using shell::CallRoute;
     if (!name.starts_with(plugin_prefix)) {
         const bool handled = lists.application_commands_listed ? is_allowed(lists, name, origin) : origin.local;
         return {.route = handled ? CallRoute::command_handler : CallRoute::refused, .plugin = {}, .command = {}};
@@ -89,8 +90,8 @@ CallDecision check_page_call(const CommandLists& lists, std::string_view name, c
 
 shell::PermissionAuthority permission_authority() {
     const CommandLists& lists = command_lists();
-    return {[&lists](std::string_view command_key, const shell::CallOrigin& origin) {
-        return check_page_call(lists, command_key, origin).route == CallRoute::plugin;
+    return {[&lists](std::string_view name, const shell::CallOrigin& origin) {
+        return check_page_call(lists, name, origin);
     }};
 }
 

@@ -30,23 +30,10 @@ struct CommandLists {
 // no scopes, own commands not listed.
 const CommandLists& command_lists();
 
-enum class CallRoute {
-    command_handler,  // an own command: the program's command handler answers it
-    plugin,           // an allowed shell or plugin command
-    refused,
-};
+// The check of one page call by its full name: the whole route, which the bridge follows as it is.
+shell::CallDecision check_page_call(const CommandLists& lists, std::string_view name, const shell::CallOrigin& origin);
 
-struct CallDecision {
-    CallRoute route = CallRoute::refused;
-    // For CallRoute::plugin: the namespace and the command name after "|".
-    std::string_view plugin;
-    std::string_view command;
-};
-
-// The check of one page call by its full name.
-CallDecision check_page_call(const CommandLists& lists, std::string_view name, const shell::CallOrigin& origin);
-
-// The context's permission authority over command_lists().
+// The context's permission authority: check_page_call over command_lists().
 shell::PermissionAuthority permission_authority();
 
 }  // namespace molvex::config

@@ -2,9 +2,9 @@
 // skeleton, the window buttons and the context menu.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, UNINSTALL_INFO, skipReason, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, UNINSTALL_INFO, useBrowser } from './harness.mjs';
 
-describe('boot', { skip: skipReason }, () => {
+describe('boot', () => {
   const suite = useBrowser(before, after);
 
   for (const theme of ['dark', 'light']) {

@@ -21,20 +21,27 @@ export const FONT_FILES = {
   '/fonts/GeistMono-Variable.woff2': join(ROOT, 'node_modules', 'geist', 'dist', 'fonts', 'geist-mono', 'GeistMono-Variable.woff2'),
 };
 
-/** The scripts whose hashes the shell adds to script-src, in its order. */
-export const HASHED_SCRIPTS = ['js/setup.js', 'js/icons.js', 'js/lib.js', 'js/theme.js'];
+/** The build's order of the script hash list, one page key a line. */
+export const HASH_ORDER_FILE = join(ROOT, 'installer', 'config', 'script-hash-order.txt');
 
-/** Why the page suites cannot run here, or false. */
-export const skipReason = !existsSync(POLICY_FILE)
-  ? `the page's security policy ${POLICY_FILE} does not exist yet`
-  : !existsSync(CHROMIUM)
-    ? `${CHROMIUM} is missing (apt-get install chromium)`
-    : !Object.values(FONT_FILES).every(existsSync)
-      ? 'the geist fonts are missing (npm ci)'
-      : false;
+/** What the page suites need and this machine lacks, or null. */
+function missingPrerequisite() {
+  if (!existsSync(CHROMIUM)) return `${CHROMIUM} is missing (bash scripts/setup-deps.sh installs it)`;
+  if (!Object.values(FONT_FILES).every(existsSync)) return 'the geist fonts are missing (npm ci)';
+  return null;
+}
+
+/** The scripts whose hashes the shell adds to script-src, in the build's order. */
+export function hashedScripts() {
+  return readFileSync(HASH_ORDER_FILE, 'utf8')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter(Boolean)
+    .map((key) => key.replace(/^\//, ''));
+}
 
 export function scriptHashes() {
-  return HASHED_SCRIPTS.map(
+  return hashedScripts().map(
     (file) => `'sha256-${createHash('sha256').update(readFileSync(join(UI_DIR, file))).digest('base64')}'`,
   );
 }
@@ -294,6 +301,9 @@ export function useBrowser(before, after) {
   let browser;
   const opened = [];
   before(async () => {
+    // A suite that cannot run fails: a machine without the browser must not pass as green.
+    const missing = missingPrerequisite();
+    if (missing) throw new Error(`the page tests cannot run: ${missing}`);
     ({ server, url } = await startServer());
     browser = await launchBrowser();
   });

@@ -1,9 +1,9 @@
 // The page helpers of js/lib.js and the icon module, exercised inside the served page.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { skipReason, until, useBrowser } from './harness.mjs';
+import { until, useBrowser } from './harness.mjs';
 
-describe('page helpers', { skip: skipReason }, () => {
+describe('page helpers', () => {
   const suite = useBrowser(before, after);
   let d;
   before(async () => {
@@ -344,7 +344,7 @@ describe('page helpers', { skip: skipReason }, () => {
   it('ran without page errors', () => d.done());
 });
 
-describe('page without the shell bridge', { skip: skipReason }, () => {
+describe('page without the shell bridge', () => {
   const suite = useBrowser(before, after);
 
   it('fails while js/lib.js runs, so the wizard never boots', async () => {

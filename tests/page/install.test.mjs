@@ -1,7 +1,7 @@
 // The install and update path: options, appearance, progress, finish, failure and Open.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, assertNoScrolling, skipReason, until, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, assertNoScrolling, until, useBrowser } from './harness.mjs';
 
 const FOLDER = 'C:\\Program Files\\Molvex';
 const UPDATE_INFO = { ...INSTALL_INFO, existing: { dir: FOLDER, version: '1.1.0' } };
@@ -19,7 +19,7 @@ async function toProgress(d) {
   await d.waitHeld('run_install');
 }
 
-describe('install path', { skip: skipReason }, () => {
+describe('install path', () => {
   const suite = useBrowser(before, after);
 
   it('a fresh installation: Welcome, Install Molvex, the fresh lede, Install', async () => {
@@ -315,7 +315,7 @@ describe('install path', { skip: skipReason }, () => {
   });
 });
 
-describe('opening Molvex', { skip: skipReason }, () => {
+describe('opening Molvex', () => {
   const suite = useBrowser(before, after);
 
   async function toFinish(options = {}) {

@@ -2,7 +2,7 @@
 // motion, and screenshots of every screen in both palettes (build/page-screenshots/).
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, UNINSTALL_INFO, assertNoScrolling, skipReason, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, UNINSTALL_INFO, assertNoScrolling, useBrowser } from './harness.mjs';
 
 const UPDATE_INFO = { ...INSTALL_INFO, existing: { dir: 'C:\\Program Files\\Molvex', version: '1.1.0' } };
 
@@ -35,7 +35,7 @@ const rect = (d, selector) =>
     return [r.width, r.height];
   });
 
-describe('look', { skip: skipReason }, () => {
+describe('look', () => {
   const suite = useBrowser(before, after);
 
   it('measures at 780 x 520', async () => {
@@ -288,7 +288,7 @@ describe('look', { skip: skipReason }, () => {
   });
 });
 
-describe('screenshots', { skip: skipReason }, () => {
+describe('screenshots', () => {
   const suite = useBrowser(before, after);
 
   for (const theme of ['dark', 'light']) {

@@ -2,7 +2,7 @@
 // before, or a held key never reaches a button of the screen that the first press drew.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, UNINSTALL_INFO, skipReason, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, UNINSTALL_INFO, useBrowser } from './harness.mjs';
 
 const UPDATE_INFO = { ...INSTALL_INFO, existing: { dir: 'C:\\Program Files\\Molvex', version: '1.1.0' } };
 const FAILED_INSTALL = { run_install: [{ error: 'Could not create the folder: Access is denied. (os error 5)' }] };
@@ -83,7 +83,7 @@ const SCREENS = [
   },
 ];
 
-describe('presses', { skip: skipReason }, () => {
+describe('presses', () => {
   const suite = useBrowser(before, after);
 
   /** Opens the page on the case's screen, presses its button as `press` does, and returns what changed. */

@@ -2,7 +2,7 @@
 // and the picker with its previews.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { INSTALL_INFO, skipReason, useBrowser } from './harness.mjs';
+import { INSTALL_INFO, useBrowser } from './harness.mjs';
 
 const root = (page) =>
   page.evaluate(() => ({
@@ -28,7 +28,7 @@ function circles(reveal) {
   });
 }
 
-describe('theme', { skip: skipReason }, () => {
+describe('theme', () => {
   const suite = useBrowser(before, after);
 
   it('boot applies the saved theme without a reveal', async () => {

@@ -1,7 +1,7 @@
 // The removal path: options, progress, finish and failure.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { UNINSTALL_INFO, skipReason, until, useBrowser } from './harness.mjs';
+import { UNINSTALL_INFO, until, useBrowser } from './harness.mjs';
 
 const UNDONE = { reverted: true, revertFailures: 0 };
 const KEPT = { reverted: false, revertFailures: 0 };
@@ -9,7 +9,7 @@ const KEPT = { reverted: false, revertFailures: 0 };
 const ledes = (d) => d.page.$$eval('#body .lede', (els) => els.map((e) => e.textContent));
 const undoBox = (d) => d.page.locator('#body .check input');
 
-describe('removal path', { skip: skipReason }, () => {
+describe('removal path', () => {
   const suite = useBrowser(before, after);
 
   it('the options screen', async () => {

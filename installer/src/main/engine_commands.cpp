@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "main/args.h"
 #include "main/json_text.h"
 #include "main/progress.h"
 #include "setup/install_worker.h"
 #include "setup/uninstall_worker.h"
+#include "shell/call_args.h"
 
 namespace molvex::app {
 namespace {
@@ -39,11 +39,11 @@ void answer_from_worker(shell::CommandCall& call, Work work, ToJson to_json) {
 }  // namespace
 
 void answer_run_install(shell::CommandCall& call) {
-    auto dir = string_arg(call, "dir");
+    auto dir = shell::string_arg(call, "dir");
     if (!dir) return call.responder.reject_message(dir.error());
-    const auto desktop = bool_arg(call, "desktop");
+    const auto desktop = shell::bool_arg(call, "desktop");
     if (!desktop) return call.responder.reject_message(desktop.error());
-    auto theme = string_arg(call, "theme");
+    auto theme = shell::string_arg(call, "theme");
     if (!theme) return call.responder.reject_message(theme.error());
 
     answer_from_worker(
@@ -60,7 +60,7 @@ std::string uninstall_result_json(const setup::UninstallOutcome& outcome) {
 }
 
 void answer_run_uninstall(shell::CommandCall& call) {
-    const auto revert = bool_arg(call, "revert");
+    const auto revert = shell::bool_arg(call, "revert");
     if (!revert) return call.responder.reject_message(revert.error());
 
     answer_from_worker(

@@ -1,6 +1,6 @@
 #include "main/launch_app.h"
 
-#include "main/args.h"
+#include "shell/call_args.h"
 #include "system/paths.h"
 #include "system/queries.h"
 
@@ -21,7 +21,7 @@ std::expected<void, std::string> launch_app(std::string_view dir) {
 }
 
 void answer_launch_app(shell::CommandCall& call) {
-    const auto dir = string_arg(call, "dir");
+    const auto dir = shell::string_arg(call, "dir");
     if (!dir) return call.responder.reject_message(dir.error());
     if (const auto launched = launch_app(*dir); !launched) return call.responder.reject_message(launched.error());
     call.responder.resolve_json("null");

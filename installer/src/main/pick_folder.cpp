@@ -1,8 +1,8 @@
 #include "main/pick_folder.h"
 
-#include "main/args.h"
 #include "main/json_text.h"
 #include "platform/files.h"
+#include "shell/call_args.h"
 #include "system/paths.h"
 #include "system/queries.h"
 
@@ -25,7 +25,7 @@ std::optional<std::string> pick_folder(shell::AppHandle& app, std::string_view c
 }
 
 void answer_pick_folder(shell::CommandCall& call) {
-    const auto current = string_arg(call, "current");
+    const auto current = shell::string_arg(call, "current");
     if (!current) return call.responder.reject_message(current.error());
     const auto folder = pick_folder(*call.app, *current);
     call.responder.resolve_json(folder ? json_string(*folder) : "null");

@@ -15,7 +15,8 @@ struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-// One window; every member starts at the shell's default.
+// One window; every member starts at the shell's default. Members marked "no backend reads it"
+// (here and below) are carried because the configuration states them, not to be wired up.
 struct WindowConfig {
     std::string label = "main";
     std::string page = "index.html";
@@ -25,12 +26,12 @@ struct WindowConfig {
     bool center = false;
     bool resizable = true;
     bool maximizable = true;
-    bool minimizable = true;
+    bool minimizable = true;  // stated by the configuration; no backend reads it
     bool closable = true;
     bool visible = true;
     bool decorations = true;
     bool shadow = true;
-    bool transparent = false;
+    bool transparent = false;  // stated by the configuration; no backend reads it
     bool focus = true;
     bool drag_drop = true;
     bool fullscreen = false;
@@ -38,7 +39,7 @@ struct WindowConfig {
     bool always_on_top = false;
     bool always_on_bottom = false;
     bool skip_taskbar = false;
-    bool content_protected = false;
+    bool content_protected = false;  // stated by the configuration; no backend reads it
     bool visible_on_all_workspaces = false;
     std::optional<Rgba> background;
 };
@@ -53,14 +54,14 @@ struct ProductIdentity {
 struct SecurityConfig {
     std::string content_security_policy;
     bool allow_policy_modification = true;
-    bool freeze_prototype = false;
+    bool freeze_prototype = false;  // stated by the configuration; no backend reads it
 };
 
 struct AppConfig {
-    ProductIdentity identity;
+    ProductIdentity identity;  // stated by the configuration; no backend reads it
     std::vector<WindowConfig> windows;
     SecurityConfig security;
-    std::vector<std::string> bundle_icons;
+    std::vector<std::string> bundle_icons;  // packaging only; no backend reads it
 };
 
 struct PackageInfo {
@@ -97,17 +98,31 @@ struct CallOrigin {
     std::string window_label;  // label of the calling window
 };
 
-// Decides whether a "plugin:" command may run; names without the prefix never reach it.
+enum class CallRoute {
+    command_handler,  // an own command: the program's command handler answers it
+    plugin,           // an allowed shell or plugin command
+    refused,
+};
+
+struct CallDecision {
+    CallRoute route = CallRoute::refused;
+    // For CallRoute::plugin: the namespace and the command after "|", views into the call's name.
+    std::string_view plugin;
+    std::string_view command;
+};
+
+// Decides where every page call goes, by its full name and its origin, before anything runs; the
+// bridge only carries the decision out.
 struct PermissionAuthority {
-    std::function<bool(std::string_view command_key, const CallOrigin& origin)> allows;
+    std::function<CallDecision(std::string_view name, const CallOrigin& origin)> decide;
 };
 
 struct ApplicationContext {
     AppConfig config;
     PageTable pages;
     std::optional<WindowIcon> window_icon;
-    PackageInfo package;
-    MessagePattern message_pattern = MessagePattern::plain;
+    PackageInfo package;  // stated by the configuration; no backend reads it
+    MessagePattern message_pattern = MessagePattern::plain;  // the only pattern; no backend reads it
     std::vector<std::string> bridge_scripts;  // run in every page before its own scripts
     PermissionAuthority permissions;
 };

@@ -1,35 +1,15 @@
 #include "shell/page_bridge.h"
 
 #include <charconv>
-#include <expected>
 #include <optional>
 #include <utility>
+
+#include "shell/call_args.h"
 
 namespace molvex::shell {
 namespace {
 
-constexpr std::string_view plugin_prefix = "plugin:";
-
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-           std::string(reason);
-}
-
-std::expected<std::string, std::string> string_arg(const Json& args, const char* key, std::string_view command) {
-    auto found = args.find(key);
-    if (found == args.end()) return std::unexpected(invalid_args(key, command, "missing"));
-    if (!found->is_string()) return std::unexpected(invalid_args(key, command, "expected a string"));
-    return found->get<std::string>();
-}
-
-std::expected<long long, std::string> integer_arg(const Json& args, const char* key, std::string_view command) {
-    auto found = args.find(key);
-    if (found == args.end()) return std::unexpected(invalid_args(key, command, "missing"));
-    if (!found->is_number_integer()) return std::unexpected(invalid_args(key, command, "expected an integer"));
-    return found->get<long long>();
-}
 
 // The UTF-16 code unit of a "\uXXXX" escape at text[at], if one stands there.
 std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
@@ -134,41 +114,38 @@ void PageBridge::receive(PageWindow& window, std::string_view message, bool loca
     Json args = Json::object();
     if (auto given = envelope.find("args"); given != envelope.end() && !given->is_null()) {
         if (!given->is_object()) {
-            responder.reject_message(invalid_args("args", name, "expected an object"));
+            responder.reject_message(invalid_args_message(name, "args", mismatch_reason("object", *given)));
             return;
         }
         args = std::move(*given);
     }
 
-    CallOrigin origin{.local = local, .window_label = window.label()};
-    if (name.starts_with(plugin_prefix)) {
-        if (!permissions_.allows || !permissions_.allows(name, origin)) {
-            responder.reject_message(name + " not allowed");
-            return;
-        }
-        run_plugin(caller, name, args, responder);
-        return;
-    }
-    if (!local) {
+    const CallOrigin origin{.local = local, .window_label = window.label()};
+    const CallDecision decision = permissions_.decide ? permissions_.decide(name, origin) : CallDecision{};
+    switch (decision.route) {
+    case CallRoute::refused:
         responder.reject_message(name + " not allowed");
         return;
+    case CallRoute::plugin:
+        run_plugin(caller, name, decision, args, responder);
+        return;
+    case CallRoute::command_handler: {
+        CommandCall call{.name = name, .args = std::move(args), .responder = responder, .app = &app_};
+        if (!handler_ || !handler_(call)) responder.reject_message("Command " + name + " not found");
+        return;
     }
-    CommandCall call{.name = name, .args = std::move(args), .responder = responder, .app = &app_};
-    if (!handler_ || !handler_(call)) responder.reject_message("Command " + name + " not found");
+    }
 }
 
-void PageBridge::run_plugin(WindowState& caller, std::string_view key, const Json& args, Responder& responder) {
-    std::string_view rest = key.substr(plugin_prefix.size());
-    auto bar = rest.find('|');
-    std::string_view plugin = rest.substr(0, bar);
-    std::string_view command = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
-    if (plugin == "window") return run_window_command(command, args, responder);
-    if (plugin == "event") return run_event_command(caller, command, args, responder);
+void PageBridge::run_plugin(WindowState& caller, std::string_view key, const CallDecision& decision, const Json& args,
+                            Responder& responder) {
+    if (decision.plugin == "window") return run_window_command(key, decision.command, args, responder);
+    if (decision.plugin == "event") return run_event_command(caller, key, decision.command, args, responder);
     responder.reject_message("Command " + std::string(key) + " not found");
 }
 
-void PageBridge::run_window_command(std::string_view command, const Json& args, Responder& responder) {
-    std::string key = "plugin:window|" + std::string(command);
+void PageBridge::run_window_command(std::string_view key, std::string_view command, const Json& args,
+                                    Responder& responder) {
     auto label = string_arg(args, "label", key);
     if (!label) return responder.reject_message(label.error());
     auto target = windows_.find(*label);
@@ -184,16 +161,17 @@ void PageBridge::run_window_command(std::string_view command, const Json& args, 
         {"internal_toggle_maximize", &PageWindow::toggle_maximize},
     };
     auto operation = operations.find(command);
-    if (operation == operations.end()) return responder.reject_message("Command " + key + " not found");
+    if (operation == operations.end()) return responder.reject_message("Command " + std::string(key) + " not found");
     // Answer first: closing may destroy the window, and with it the state this call came from.
     responder.resolve_json("null");
     (window.*operation->second)();
 }
 
-void PageBridge::run_event_command(WindowState& caller, std::string_view command, const Json& args,
-                                   Responder& responder) {
-    std::string key = "plugin:event|" + std::string(command);
-    if (command != "listen" && command != "unlisten") return responder.reject_message("Command " + key + " not found");
+void PageBridge::run_event_command(WindowState& caller, std::string_view key, std::string_view command,
+                                   const Json& args, Responder& responder) {
+    if (command != "listen" && command != "unlisten") {
+        return responder.reject_message("Command " + std::string(key) + " not found");
+    }
     auto event = string_arg(args, "event", key);
     if (!event) return responder.reject_message(event.error());
     auto handler = integer_arg(args, "handler", key);

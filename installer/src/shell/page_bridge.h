@@ -64,9 +64,11 @@ private:
     };
 
     Responder responder_for(const WindowState& state, long long call_id);
-    void run_plugin(WindowState& caller, std::string_view key, const Json& args, Responder& responder);
-    void run_window_command(std::string_view command, const Json& args, Responder& responder);
-    void run_event_command(WindowState& caller, std::string_view command, const Json& args,
+    // `key` is the call's full name; `command` its part after "|".
+    void run_plugin(WindowState& caller, std::string_view key, const CallDecision& decision, const Json& args,
+                    Responder& responder);
+    void run_window_command(std::string_view key, std::string_view command, const Json& args, Responder& responder);
+    void run_event_command(WindowState& caller, std::string_view key, std::string_view command, const Json& args,
                            Responder& responder);
     void deliver_event(const std::string& event, const std::string& payload_json);
 

@@ -1,10 +1,11 @@
 // The configuration record and the application context built on the start-up thread.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <map>
+#include <sstream>
 
 #include "config/app_config.h"
 #include "config/context.h"
@@ -15,54 +16,86 @@
 namespace molvex::config {
 namespace {
 
-// The names of the window settings that differ from the shell's defaults.
-std::vector<std::string> differences_from_defaults(const shell::WindowConfig& window) {
-    const shell::WindowConfig defaults;
-    std::vector<std::string> names;
-    const auto check = [&](bool differs, const char* name) {
-        if (differs) names.emplace_back(name);
+// Every window setting as text, by name.
+std::map<std::string, std::string> settings_of(const shell::WindowConfig& window) {
+    const auto flag = [](bool on) { return std::string(on ? "yes" : "no"); };
+    std::ostringstream size;
+    size << window.width << " x " << window.height;
+    std::ostringstream background;
+    if (window.background) {
+        const shell::Rgba& c = *window.background;
+        background << std::hex << std::setfill('0');
+        for (const unsigned channel : {c.r, c.g, c.b, c.a}) background << std::setw(2) << channel;
+    }
+    return {
+        {"label", window.label},
+        {"page", window.page},
+        {"title", window.title},
+        {"size", size.str()},
+        {"center", flag(window.center)},
+        {"resizable", flag(window.resizable)},
+        {"maximizable", flag(window.maximizable)},
+        {"minimizable", flag(window.minimizable)},
+        {"closable", flag(window.closable)},
+        {"visible", flag(window.visible)},
+        {"decorations", flag(window.decorations)},
+        {"shadow", flag(window.shadow)},
+        {"transparent", flag(window.transparent)},
+        {"focus", flag(window.focus)},
+        {"drag_drop", flag(window.drag_drop)},
+        {"fullscreen", flag(window.fullscreen)},
+        {"maximized", flag(window.maximized)},
+        {"always_on_top", flag(window.always_on_top)},
+        {"always_on_bottom", flag(window.always_on_bottom)},
+        {"skip_taskbar", flag(window.skip_taskbar)},
+        {"content_protected", flag(window.content_protected)},
+        {"visible_on_all_workspaces", flag(window.visible_on_all_workspaces)},
+        {"background", window.background ? background.str() : "none"},
     };
-    check(window.label != defaults.label, "label");
-    check(window.page != defaults.page, "page");
-    check(window.title != defaults.title, "title");
-    check(window.width != defaults.width || window.height != defaults.height, "size");
-    check(window.center != defaults.center, "center");
-    check(window.resizable != defaults.resizable, "resizable");
-    check(window.maximizable != defaults.maximizable, "maximizable");
-    check(window.minimizable != defaults.minimizable, "minimizable");
-    check(window.closable != defaults.closable, "closable");
-    check(window.visible != defaults.visible, "visible");
-    check(window.decorations != defaults.decorations, "decorations");
-    check(window.shadow != defaults.shadow, "shadow");
-    check(window.transparent != defaults.transparent, "transparent");
-    check(window.focus != defaults.focus, "focus");
-    check(window.drag_drop != defaults.drag_drop, "drag_drop");
-    check(window.fullscreen != defaults.fullscreen, "fullscreen");
-    check(window.maximized != defaults.maximized, "maximized");
-    check(window.always_on_top != defaults.always_on_top, "always_on_top");
-    check(window.always_on_bottom != defaults.always_on_bottom, "always_on_bottom");
-    check(window.skip_taskbar != defaults.skip_taskbar, "skip_taskbar");
-    check(window.content_protected != defaults.content_protected, "content_protected");
-    check(window.visible_on_all_workspaces != defaults.visible_on_all_workspaces, "visible_on_all_workspaces");
-    check(window.background.has_value() != defaults.background.has_value(), "background");
-    return names;
 }
 
+// The main window's settings and which of them differ from the shell's defaults: exactly eight.
 TEST(AppConfig, OneMainWindowWithEightDifferences) {
     const shell::AppConfig config = app_config();
     ASSERT_EQ(config.windows.size(), 1u);
-    const shell::WindowConfig& window = config.windows[0];
-    EXPECT_EQ(differences_from_defaults(window),
-              (std::vector<std::string>{"title", "size", "center", "resizable", "maximizable", "visible",
-                                        "decorations", "background"}));
-    EXPECT_EQ(window.label, "main");
-    EXPECT_EQ(window.page, "index.html");
-    EXPECT_EQ(window.title, "Molvex Setup");
-    EXPECT_EQ(window.width, 780.0);
-    EXPECT_EQ(window.height, 520.0);
-    ASSERT_TRUE(window.background);
-    EXPECT_EQ((std::array{window.background->r, window.background->g, window.background->b, window.background->a}),
-              (std::array<std::uint8_t, 4>{0x0A, 0x0A, 0x0B, 0xFF}));
+    const struct {
+        std::string name;
+        std::string value;
+        bool differs;
+    } expected[] = {
+        {"label", "main", false},
+        {"page", "index.html", false},
+        {"title", "Molvex Setup", true},
+        {"size", "780 x 520", true},
+        {"center", "yes", true},
+        {"resizable", "no", true},
+        {"maximizable", "no", true},
+        {"minimizable", "yes", false},
+        {"closable", "yes", false},
+        {"visible", "no", true},
+        {"decorations", "no", true},
+        {"shadow", "yes", false},
+        {"transparent", "no", false},
+        {"focus", "yes", false},
+        {"drag_drop", "yes", false},
+        {"fullscreen", "no", false},
+        {"maximized", "no", false},
+        {"always_on_top", "no", false},
+        {"always_on_bottom", "no", false},
+        {"skip_taskbar", "no", false},
+        {"content_protected", "no", false},
+        {"visible_on_all_workspaces", "no", false},
+        {"background", "0a0a0bff", true},
+    };
+    const auto settings = settings_of(config.windows[0]);
+    const auto defaults = settings_of(shell::WindowConfig{});
+    ASSERT_EQ(settings.size(), std::size(expected)) << "every setting has a row";
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(settings.contains(row.name));
+        EXPECT_EQ(settings.at(row.name), row.value);
+        EXPECT_EQ(settings.at(row.name) != defaults.at(row.name), row.differs);
+    }
 }
 
 TEST(AppConfig, PolicyIsTheTextOfItsFile) {
@@ -104,7 +137,8 @@ TEST(ApplicationContext, BuiltOnTheStartUpThread) {
     EXPECT_EQ(context->window_icon->rgba[(16 * 32 + 16) * 4 + 3], 255);
     EXPECT_EQ(context->message_pattern, shell::MessagePattern::plain);
     EXPECT_EQ(context->bridge_scripts, (std::vector<std::string>{"bridge();", "dialog();"}));
-    EXPECT_TRUE(context->permissions.allows("plugin:window|close", {.local = true, .window_label = "main"}));
+    EXPECT_EQ(context->permissions.decide("plugin:window|close", {.local = true, .window_label = "main"}).route,
+              shell::CallRoute::plugin);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Which page calls run: shell commands by the allowed list, own commands straight to the handler.
+// The table asks the authority the bridge is given, so it checks the decision the bridge acts on.
 #include <gtest/gtest.h>
 
 #include "config/permissions.h"
 
 namespace molvex::config {
 namespace {
+
+using shell::CallDecision;
+using shell::CallRoute;
 
 const shell::CallOrigin main_window{.local = true, .window_label = "main"};
 const shell::CallOrigin other_window{.local = true, .window_label = "other"};
@@ -24,7 +28,7 @@ void PrintTo(const CallCase& c, std::ostream* out) {
 class CheckPageCall : public testing::TestWithParam<CallCase> {};
 
 TEST_P(CheckPageCall, RoutesOrRefuses) {
-    EXPECT_EQ(check_page_call(command_lists(), GetParam().name, GetParam().origin).route, GetParam().route);
+    EXPECT_EQ(permission_authority().decide(GetParam().name, GetParam().origin).route, GetParam().route);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"plugin:dialog|message", main_window, CallRoute::refused},
         // Grants hold for the local page in the window "main" only.
         CallCase{"plugin:window|close", remote_page, CallRoute::refused},
+        CallCase{"plugin:window|minimize", remote_page, CallRoute::refused},
         CallCase{"plugin:window|close", other_window, CallRoute::refused},
         CallCase{"plugin:window|close", {.local = true, .window_label = "Main"}, CallRoute::refused},
         CallCase{"plugin:event|listen", other_window, CallRoute::refused},
@@ -65,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"setup_info", remote_page, CallRoute::refused}));
 
 TEST(CheckPageCall, AllowedCallNamesItsNamespaceAndCommand) {
-    const CallDecision decision = check_page_call(command_lists(), "plugin:window|start_dragging", main_window);
+    const CallDecision decision = permission_authority().decide("plugin:window|start_dragging", main_window);
     EXPECT_EQ(decision.route, CallRoute::plugin);
     EXPECT_EQ(decision.plugin, "window");
     EXPECT_EQ(decision.command, "start_dragging");
@@ -93,14 +98,6 @@ TEST(CommandLists, NinetySixCommandsForTheMainWindowAndNothingDenied) {
         EXPECT_TRUE(grants[0].local);
         EXPECT_EQ(grants[0].windows, std::vector<std::string>{"main"});
     }
-}
-
-TEST(PermissionAuthority, AllowsOnlyListedShellCommands) {
-    const shell::PermissionAuthority authority = permission_authority();
-    EXPECT_TRUE(authority.allows("plugin:window|minimize", main_window));
-    EXPECT_FALSE(authority.allows("plugin:window|minimize", remote_page));
-    EXPECT_FALSE(authority.allows("plugin:dialog|open", main_window));
-    EXPECT_FALSE(authority.allows("setup_info", main_window));
 }
 
 }  // namespace

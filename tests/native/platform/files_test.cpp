@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
+#include "deadline.h"
 #include "machine_files.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -134,7 +133,7 @@ TEST_F(Files, ARunningExecutableCannotBeReplacedOrDeleted) {
     EXPECT_FALSE(file_exists("C:\\Program Files\\Molvex\\Molvex.exe.new")) << "the tree's other files still go";
 
     ASSERT_TRUE(running->terminate(1));
-    while (!running->try_wait().value()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testing::exit_code_within(*running));
     write_file("C:\\Program Files\\Molvex\\Molvex.exe.new", {1});
     EXPECT_TRUE(rename_replace("C:\\Program Files\\Molvex\\Molvex.exe.new", exe));
     EXPECT_TRUE(delete_file(exe));

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
+#include "deadline.h"
 #include "machine_files.h"
 #include "platform/error.h"
 #include "platform/posix/machine.h"
@@ -18,7 +17,6 @@ namespace molvex::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 TEST(CommandLine, QuotesArgumentsSoTheWindowsSplittingReadsThemBack) {
     const struct {
@@ -65,11 +63,19 @@ protected:
         return command;
     }
 
-    std::string wait_for_file(const std::string& host_file) {
-        for (int i = 0; i < 500 && !fs::exists(host_file); ++i) std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(20ms);
-        std::ifstream in(host_file);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The file's text once the child has written its whole line; empty, and a failure, at the limit.
+    static std::string wait_for_line(const std::string& host_file) {
+        std::string text;
+        const bool written = testing::eventually([&] {
+            std::ifstream in(host_file);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return text.ends_with('\n');
+        });
+        if (!written) {
+            ADD_FAILURE() << host_file << " holds no whole line after the wait";
+            return {};
+        }
+        return text;
     }
 };
 
@@ -127,14 +133,15 @@ TEST_F(Processes, AStartedProcessIsPolledAndTerminatedWithAnExitCode) {
     ASSERT_TRUE(process);
     EXPECT_EQ(process->try_wait().value(), std::nullopt);
     ASSERT_TRUE(process->terminate(0xFFFFFFFF));
-    std::optional<std::uint32_t> code;
-    while (!(code = process->try_wait().value())) std::this_thread::sleep_for(5ms);
+    std::optional<std::uint32_t> code = testing::exit_code_within(*process);
+    ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0xFFFFFFFFu);
     EXPECT_EQ(process->terminate(1).error().code, win32::ERROR_ACCESS_DENIED) << "an ended process cannot be terminated";
 
     auto quick = start_process(script("exit 7"));
     ASSERT_TRUE(quick);
-    while (!(code = quick->try_wait().value())) std::this_thread::sleep_for(5ms);
+    code = testing::exit_code_within(*quick);
+    ASSERT_TRUE(code);
     EXPECT_EQ(*code, 7u);
 }
 
@@ -142,11 +149,11 @@ TEST_F(Processes, AProcessKilledFromOutsideReportsAFailureCode) {
     const std::string pid_file = host("C:\\Tools\\pid");
     auto process = start_process(script("echo $$ > '" + pid_file + "'; exec sleep 30"));
     ASSERT_TRUE(process);
-    const std::string pid = wait_for_file(pid_file);
+    const std::string pid = wait_for_line(pid_file);
     ASSERT_FALSE(pid.empty());
     ::kill(std::stoi(pid), SIGKILL);
-    std::optional<std::uint32_t> code;
-    while (!(code = process->try_wait().value())) std::this_thread::sleep_for(5ms);
+    const std::optional<std::uint32_t> code = testing::exit_code_within(*process);
+    ASSERT_TRUE(code);
     EXPECT_NE(*code, 0u);
 }
 
@@ -157,7 +164,7 @@ TEST_F(Processes, ADetachedProcessRunsOnInItsOwnSession) {
     command.creation_flags = creation_flags::CREATE_NO_WINDOW | creation_flags::DETACHED_PROCESS;
     ASSERT_TRUE(start_detached(command));
 
-    std::istringstream fields(wait_for_file(report));
+    std::istringstream fields(wait_for_line(report));
     std::string flags;
     int pid = 0, session = 0;
     fields >> flags >> pid >> session;

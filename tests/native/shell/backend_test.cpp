@@ -205,8 +205,8 @@ TEST_F(BackendTest, PageCallsAreAnsweredAndTheWindowFollowsItsConfig) {
     EXPECT_EQ(events[2]["event"], "exit");
     EXPECT_EQ(probe.lines.back()["event"], "exit");
 
-    // Every plugin call was checked with the page's own origin and window.
-    for (const auto& asked : probe.of_kind("allows")) {
+    // Every call was decided with the page's own origin and window.
+    for (const auto& asked : probe.of_kind("decide")) {
         EXPECT_TRUE(asked["local"]) << asked.dump();
         EXPECT_EQ(asked["window"], "main");
     }
@@ -224,7 +224,7 @@ TEST_F(BackendTest, CallsFromAnotherOriginAreRefused) {
     std::vector<std::string> calls;
     for (const auto& call : probe.of_kind("call")) calls.push_back(call["name"]);
     EXPECT_EQ(calls, (std::vector<std::string>{"go_outside", "report"})) << "the foreign page reached no command";
-    for (const auto& asked : probe.of_kind("allows")) {
+    for (const auto& asked : probe.of_kind("decide")) {
         if (asked["key"] == "plugin:window|show" || asked["key"] == "plugin:event|listen") {
             EXPECT_FALSE(asked["local"]);
         }
@@ -272,7 +272,7 @@ TEST_F(BackendTest, PressesOnDragRegionsSendTheWindowCommands) {
     std::vector<std::string> sent;
     std::string since_mark;
     for (const auto& line : probe.lines) {
-        if (line["kind"] == "allows" && line["key"].get<std::string>().starts_with("plugin:window|")) {
+        if (line["kind"] == "decide" && line["key"].get<std::string>().starts_with("plugin:window|")) {
             since_mark += line["key"].get<std::string>().substr(14);
         } else if (line["kind"] == "call" && line["name"] == "mark") {
             sent.push_back(line["args"]["id"].get<std::string>() + "/" + std::to_string(line["args"]["button"].get<int>()) +

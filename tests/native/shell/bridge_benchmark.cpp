@@ -2,7 +2,7 @@
 // must only queue), the main thread's side, and a whole call from envelope to answer script.
 #include <benchmark/benchmark.h>
 
-
+#include "config/permissions.h"
 #include "fake_main_queue.h"
 #include "shell/page_bridge.h"
 #include "shell/task_runtime.h"
@@ -38,7 +38,7 @@ struct Fixture {
     FakeMainQueue queue;
     Window window;
     App app;
-    PageBridge bridge{PermissionAuthority{[](std::string_view, const CallOrigin& origin) { return origin.local; }},
+    PageBridge bridge{config::permission_authority(),
                       [](CommandCall& call) {
                           call.responder.resolve_json(R"({"mode":"install","version":"1.2.0","sizeMb":4.9})");
                           return true;

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/permissions.h"
 #include "fake_main_queue.h"
 #include "shell/page_bridge.h"
 #include "shell/task_runtime.h"
@@ -52,13 +53,14 @@ private:
 };
 
 // The page calls of a bridge with a small command set: "echo" answers its args, "later" keeps the
-// responder for the test, anything else is not handled.
+// responder for the test, anything else is not handled. The program's own check decides over
+// `lists`, which a test may change.
 class PageBridgeTest : public ::testing::Test {
 protected:
     PageBridgeTest()
-        : bridge_(PermissionAuthority{[this](std::string_view key, const CallOrigin& origin) {
-                      asked.push_back({std::string(key), origin});
-                      return origin.local && origin.window_label == "main" && allowed.contains(std::string(key));
+        : bridge_(PermissionAuthority{[this](std::string_view name, const CallOrigin& origin) {
+                      asked.push_back({std::string(name), origin});
+                      return config::check_page_call(lists, name, origin);
                   }},
                   [this](CommandCall& call) {
                       handled.push_back(call.name);
@@ -97,12 +99,20 @@ protected:
         CallOrigin origin;
     };
 
+    static config::CommandLists main_window_lists() {
+        config::CommandLists result;
+        for (const char* key : {"plugin:window|minimize", "plugin:window|close", "plugin:window|show",
+                                "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize",
+                                "plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|open"}) {
+            result.allowed[key] = {config::Grant{.local = true, .windows = {"main"}}};
+        }
+        return result;
+    }
+
     FakeMainQueue queue;
     FakeWindow main{"main"};
     FakeWindow other{"other"};
-    std::set<std::string> allowed = {"plugin:window|minimize", "plugin:window|close", "plugin:window|show",
-                                     "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize",
-                                     "plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|open"};
+    config::CommandLists lists = main_window_lists();
     std::vector<Asked> asked;
     std::vector<std::string> handled;
     std::vector<Responder> kept;
@@ -134,7 +144,27 @@ TEST_F(PageBridgeTest, OwnCommandsReachTheHandlerWithTheirArgs) {
         EXPECT_EQ(message["json"], c.expected);
         ++id;
     }
-    EXPECT_TRUE(asked.empty()) << "own commands are not looked up in the permission list";
+    ASSERT_EQ(asked.size(), std::size(cases));
+    EXPECT_EQ(asked[0].key, "echo");
+    EXPECT_TRUE(asked[0].origin.local);
+    EXPECT_EQ(asked[0].origin.window_label, "main");
+}
+
+// With own commands listed, the grants decide them as they decide shell commands; the bridge adds
+// no rule of its own about where an own command may come from.
+TEST_F(PageBridgeTest, OwnCommandsFollowTheDecisionWhereverItSendsThem) {
+    lists.application_commands_listed = true;
+    lists.allowed["echo"] = {config::Grant{.local = false, .windows = {"main"}}};
+    call(main, 1, "echo", R"({"n":1})", false);
+    call(main, 2, "echo", R"({"n":2})", true);
+    call(main, 3, "later", "{}", true);
+    const auto messages = main.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0]["ok"], true);
+    EXPECT_EQ(messages[0]["json"], R"({"n":1})");
+    EXPECT_EQ(Json::parse(messages[1]["json"].get<std::string>()), "echo not allowed");
+    EXPECT_EQ(Json::parse(messages[2]["json"].get<std::string>()), "later not allowed");
+    EXPECT_EQ(handled, std::vector<std::string>{"echo"});
 }
 
 TEST_F(PageBridgeTest, RefusedCallsRunNothing) {
@@ -211,7 +241,7 @@ TEST_F(PageBridgeTest, EnvelopesWithoutAReadableIdAreDropped) {
 
 TEST_F(PageBridgeTest, EveryEnvelopeWithAnIdIsAnswered) {
     const std::pair<std::string, std::string> cases[] = {
-        {R"({"id":4,"cmd":"echo","args":[1]})", "invalid args `args` for command `echo`: expected an object"},
+        {R"({"id":4,"cmd":"echo","args":[1]})", "invalid args `args` for command `echo`: expected an object, found an array"},
         {R"({"id":4,"cmd":7})", "invalid call: `cmd` must be a string"},
         {R"({"id":4})", "invalid call: `cmd` must be a string"},
         {R"({"id":4,"cmd":"\udc00"})", "Command \xEF\xBF\xBD not found"},
@@ -331,7 +361,11 @@ TEST_F(PageBridgeTest, ANewPageStartsWithoutListeners) {
 TEST_F(PageBridgeTest, EventArgsAreChecked) {
     call(main, 1, "plugin:event|listen", R"({"event":"setup-progress"})");
     EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()),
-              "invalid args `handler` for command `plugin:event|listen`: missing");
+              "invalid args `handler` for command `plugin:event|listen`: the argument is missing");
+    main.scripts.clear();
+    call(main, 2, "plugin:event|listen", R"({"event":"setup-progress","handler":1.5})");
+    EXPECT_EQ(Json::parse(answer(main)["json"].get<std::string>()),
+              "invalid args `handler` for command `plugin:event|listen`: expected an integer, found a number");
 }
 
 TEST_F(PageBridgeTest, ADetachedWindowGetsNothing) {

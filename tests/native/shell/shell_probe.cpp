@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/permissions.h"
 #include "shell/bridge_scripts.h"
 #include "shell/shell.h"
 
@@ -183,13 +184,16 @@ int main(int argc, char** argv) {
     static TestPages pages(argv[1]);
     static const std::vector<std::string_view> script_hashes;
     const std::string title = "Probe Window";
-    const std::set<std::string> allowed = {
-        "plugin:window|close",        "plugin:window|minimize", "plugin:window|show",
-        "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize",
-        "plugin:event|listen",        "plugin:event|unlisten",
-    };
     // Presses are only recorded: a synthetic press must not start a real window move.
     const bool record_drags = std::string(argv[2]) == "drag.html";
+    static molvex::config::CommandLists lists;
+    for (const char* key : {"plugin:window|close", "plugin:window|minimize", "plugin:window|show",
+                            "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize",
+                            "plugin:event|listen", "plugin:event|unlisten"}) {
+        const std::string_view name = key;
+        if (record_drags && (name.find("drag") != name.npos || name.find("maximize") != name.npos)) continue;
+        lists.allowed[key] = {molvex::config::Grant{.local = true, .windows = {"main"}}};
+    }
 
     ApplicationContext context;
     WindowConfig window;
@@ -208,11 +212,9 @@ int main(int argc, char** argv) {
     context.pages = PageTable{pages.files, script_hashes};
     context.window_icon = WindowIcon{std::vector<std::uint8_t>(16 * 16 * 4, 0xff), 16, 16};
     context.bridge_scripts = page_bridge_scripts();
-    context.permissions.allows = [allowed, record_drags](std::string_view key, const CallOrigin& origin) {
-        print({{"kind", "allows"}, {"key", key}, {"local", origin.local}, {"window", origin.window_label}});
-        if (record_drags && key.find("drag") != std::string_view::npos) return false;
-        if (record_drags && key.find("maximize") != std::string_view::npos) return false;
-        return origin.local && origin.window_label == "main" && allowed.contains(std::string(key));
+    context.permissions.decide = [](std::string_view name, const CallOrigin& origin) {
+        print({{"kind", "decide"}, {"key", name}, {"local", origin.local}, {"window", origin.window_label}});
+        return molvex::config::check_page_call(lists, name, origin);
     };
 
     Builder builder;
