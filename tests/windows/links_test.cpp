@@ -190,7 +190,16 @@ TEST_F(PlantedProduct, TheInstallReplacesALinkAtEveryNameItWrites) {
     const setup::ShortcutPaths links = setup::shortcut_paths();
     ASSERT_TRUE(links.desktop);
     const std::string dir = path("Molvex");
-    for (const std::string& name : {dir + "\\Molvex.exe.new", dir + "\\uninstall.exe", links.start_menu, *links.desktop}) {
+    // Names created new, and uninstall.exe, which a copy created new is renamed over: a rename
+    // replaces the name itself on every system.
+    const struct {
+        std::string name;
+        bool renamed_over;
+    } cases[] = {
+        {dir + "\\Molvex.exe.new", false},  {dir + "\\uninstall.exe.new", false}, {dir + "\\uninstall.exe", true},
+        {links.start_menu, false},          {*links.desktop, false},
+    };
+    for (const auto& [name, renamed_over] : cases) {
         remove_product();
         static_cast<void>(delete_tree(dir));
         ASSERT_TRUE(create_directories(dir));
@@ -198,7 +207,7 @@ TEST_F(PlantedProduct, TheInstallReplacesALinkAtEveryNameItWrites) {
         const bool as_itself = plant(name, other_file());
         const auto installed = install(dir);
         expect_other_untouched();
-        if (as_itself) {
+        if (as_itself || renamed_over) {
             EXPECT_TRUE(installed) << name << ": " << (installed ? "" : installed.error());
             EXPECT_FALSE(testing::opens_as_itself(name)) << name;
         } else {
