@@ -28,6 +28,25 @@ function circles(reveal) {
   });
 }
 
+/** The middle of the element, as a person would aim at it. */
+async function centre(d, locator) {
+  const box = await locator.boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+/** Waits for the reveal's circle to start and holds it `ms` into its 700 ms. */
+const holdReveal = (d, ms) =>
+  d.page.evaluate(async (at) => {
+    const isReveal = (a) => a.effect?.pseudoElement === '::view-transition-new(root)';
+    while (!document.getAnimations().some(isReveal)) await new Promise((r) => requestAnimationFrame(r));
+    const reveal = document.getAnimations().find(isReveal);
+    reveal.currentTime = at;
+    reveal.pause();
+  }, ms);
+
+const tile = (d, value) => d.page.locator(`.theme-tile[data-value="${value}"]`);
+const footButton = (d, label) => d.page.locator('#foot button', { hasText: label });
+
 describe('theme', () => {
   const suite = useBrowser(before, after);
 
@@ -287,6 +306,71 @@ describe('theme', () => {
       return [small.textContent, getComputedStyle(small).display];
     });
     assert.deepEqual(r, ['Follows Windows', 'none']);
+    await d.done();
+  });
+
+  // A press 0.2 s after a pick, while the new palette is still growing from the first press.
+  const PRESSES_DURING_REVEAL = [
+    {
+      press: 'the System tile',
+      target: (d) => tile(d, 'system'),
+      shows: async (d) => {
+        assert.deepEqual(await root(d.page), { pref: 'system', theme: 'dark' });
+        assert.equal(await d.page.locator('.theme-tile.active').getAttribute('data-value'), 'system');
+      },
+    },
+    {
+      press: 'Back',
+      target: (d) => footButton(d, 'Back'),
+      shows: async (d) => {
+        await d.waitTitle('Install Molvex');
+        assert.deepEqual(await root(d.page), { pref: 'light', theme: 'light' });
+      },
+    },
+    {
+      press: 'Install',
+      target: (d) => footButton(d, 'Install'),
+      shows: async (d) => {
+        await d.waitHeld('run_install');
+        assert.equal(await d.text('#body h1'), 'Installing');
+        assert.deepEqual((await d.calls('run_install')).map((c) => c.args.theme), ['light']);
+      },
+    },
+  ];
+
+  for (const c of PRESSES_DURING_REVEAL) {
+    it(`a press on ${c.press} during the reveal of a pick acts`, async () => {
+      const d = await suite.open({ colorScheme: 'dark', answers: { run_install: [{ hold: true }] } });
+      await d.press('Next');
+      await d.waitTitle('Pick a look');
+      const second = await centre(d, c.target(d));
+      await d.page.mouse.click(...(await centre(d, tile(d, 'light'))));
+      await holdReveal(d, 200);
+      await d.page.mouse.click(...second);
+      await c.shows(d);
+      await d.done();
+    });
+  }
+
+  it('a pick left alone plays its whole reveal, the pointer moving meanwhile', async () => {
+    const d = await suite.open();
+    await d.press('Next');
+    await d.waitTitle('Pick a look');
+    const [x, y] = await centre(d, tile(d, 'light'));
+    await d.page.mouse.click(x, y);
+    const reveal = await d.page.evaluateHandle(async () => {
+      const isReveal = (a) => a.effect?.pseudoElement === '::view-transition-new(root)';
+      while (!document.getAnimations().some(isReveal)) await new Promise((r) => requestAnimationFrame(r));
+      return document.getAnimations().find(isReveal);
+    });
+    await d.page.mouse.move(x + 200, y - 100, { steps: 5 });
+    const end = await reveal.evaluate(async (a) => {
+      await a.finished;
+      return [a.playState, a.currentTime];
+    });
+    assert.deepEqual(end, ['finished', 700]);
+    assert.deepEqual(await root(d.page), { pref: 'light', theme: 'light' });
+    assert.equal(await d.text('#body h1'), 'Pick a look');
     await d.done();
   });
 });

@@ -20,6 +20,9 @@ let preference = 'dark';
 // The palette of the latest apply. A reveal's update step writes this rather than
 // the value it was started with, so the last pick wins when picks overlap.
 let wanted = null;
+// The view transition of the reveal under way, and the end of one that a press has cut short.
+let reveal = null;
+let pressEnded = null;
 
 export function resolve(pref) {
   if (pref === 'system') return prefersLight.matches ? 'light' : 'dark';
@@ -48,6 +51,12 @@ export function applyTheme(pref, origin) {
   const transition = document.startViewTransition(() => {
     root.setAttribute('data-theme', wanted);
   });
+  reveal = transition;
+  transition.finished
+    .finally(() => {
+      if (reveal === transition) reveal = null;
+    })
+    .catch(() => {});
   transition.ready
     .then(() => {
       root.animate(
@@ -66,6 +75,59 @@ export function applyTheme(pref, origin) {
 /** Distance from the origin to the viewport's farthest corner. */
 export function revealRadius({ x, y }, width, height) {
   return Math.hypot(Math.max(x, width - x), Math.max(y, height - y));
+}
+
+// While a view transition runs, the web view hands every pointer press to the root element, so
+// the press would reach nothing. A press ends the reveal at once, and its click goes to whatever
+// stands under the pointer in the live page.
+document.addEventListener(
+  'mousedown',
+  (e) => {
+    if (!reveal || !e.isTrusted) return;
+    pressEnded = reveal.finished;
+    reveal.skipTransition();
+  },
+  true,
+);
+
+document.addEventListener(
+  'click',
+  (e) => {
+    const ended = reveal ? reveal.finished : pressEnded;
+    if (!ended || !e.isTrusted || e.target !== root) return;
+    e.stopImmediatePropagation();
+    if (reveal) reveal.skipTransition();
+    pressEnded = null;
+    ended.catch(() => {}).then(() => deliver(e));
+  },
+  true,
+);
+
+function deliver(e) {
+  const target = document.elementFromPoint(e.clientX, e.clientY);
+  if (!target || target === root) return;
+  const field = target.closest('input, textarea');
+  if (field) field.focus();
+  const { detail, clientX, clientY, screenX, screenY, button, buttons, ctrlKey, shiftKey, altKey, metaKey } = e;
+  target.dispatchEvent(
+    new MouseEvent('click', {
+      bubbles: true,
+      cancelable: true,
+      composed: true,
+      view: window,
+      detail,
+      clientX,
+      clientY,
+      screenX,
+      screenY,
+      button,
+      buttons,
+      ctrlKey,
+      shiftKey,
+      altKey,
+      metaKey,
+    }),
+  );
 }
 
 prefersLight.addEventListener('change', () => {

@@ -4,6 +4,7 @@
 
 #include "shell/webkitgtk/fixed_size_view.h"
 #include "shell/webkitgtk/page_scheme.h"
+#include "shell/webkitgtk/window_fit.h"
 
 namespace molvex::shell::webkitgtk {
 namespace {
@@ -77,7 +78,7 @@ void set_frame(GtkWindow* window, const WindowConfig& config) {
 // type its name into a field, so the shell takes such drags itself and accepts none of them.
 bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
 
-GdkRectangle work_area_under_pointer(GtkWindow* window) {
+Area work_area_under_pointer(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     int x = 0, y = 0;
@@ -85,7 +86,13 @@ GdkRectangle work_area_under_pointer(GtkWindow* window) {
     GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    return area;
+    return {area.x, area.y, area.width, area.height};
+}
+
+// How much the desktop enlarges text, which WebKitGTK applies to the whole page.
+double text_scale(GtkWindow* window) {
+    const double dpi = gdk_screen_get_resolution(gtk_window_get_screen(window));
+    return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
 }  // namespace
@@ -95,8 +102,10 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
     : config_(config), hooks_(std::move(hooks)) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, config.title.c_str());
-    int width = static_cast<int>(std::lround(config.width));
-    int height = static_cast<int>(std::lround(config.height));
+    const Extent page{static_cast<int>(std::lround(config.width)), static_cast<int>(std::lround(config.height))};
+    const WindowFit fit = fit_window(page, text_scale(window_), work_area_under_pointer(window_));
+    const int width = fit.window.width;
+    const int height = fit.window.height;
     gtk_window_set_default_size(window_, width, height);
     gtk_window_set_resizable(window_, config.resizable);
     if (config.center && config.visible) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
@@ -126,6 +135,7 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
         GdkRGBA colour = to_gdk(*config.background);
         webkit_web_view_set_background_color(view_, &colour);
     }
+    webkit_web_view_set_zoom_level(view_, fit.zoom);
     // A window that cannot be resized takes its size from its content, which asks for exactly this.
     if (!config.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkPageWindow::on_load_changed), this);
@@ -289,11 +299,11 @@ void GtkPageWindow::reveal() {
     gtk_window_set_focus_on_map(window_, config_.focus);
     int x = 0, y = 0;
     if (config_.center) {
-        int window_width = 0, window_height = 0;
-        gtk_window_get_size(window_, &window_width, &window_height);
-        GdkRectangle area = work_area_under_pointer(window_);
-        x = area.x + (area.width - window_width) / 2;
-        y = area.y + (area.height - window_height) / 2;
+        Extent size;
+        gtk_window_get_size(window_, &size.width, &size.height);
+        const Area place = place_window(size, work_area_under_pointer(window_));
+        x = place.x;
+        y = place.y;
     }
     gtk_window_move(window_, x, y);
     if (config_.focus) gtk_window_present(window_);

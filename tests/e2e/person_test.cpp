@@ -1,0 +1,416 @@
+// The real wizard under a person's hands on a virtual X display: a second press while a theme pick
+// is still being revealed, the desktop's larger text, a screen too small for the window at double
+// scale, and a failure sentence that holds a very long folder. Everything is read off the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "display_fixture.h"
+#include "platform/registry.h"
+#include "xvfb_session.h"
+
+namespace molvex::e2e {
+namespace {
+
+// Page coordinates in the 780 x 520 layout; on the screen they are multiplied by the window's scale.
+struct Point {
+    double x;
+    double y;
+};
+
+constexpr double body_left = 232 + 32;
+// The foot's last button, 20 px inside its right edge, and 6 px inside: bright on a primary button.
+constexpr Point last_foot_button{770 - 14 - 20, 510 - 14 - 18};
+constexpr Point last_foot_button_face{770 - 14 - 6, 510 - 14 - 18};
+// The foot's first button of two on the appearance screen ("Back"), left of the primary one.
+constexpr Point first_foot_button{770 - 14 - 88 - 8 - 30, 510 - 14 - 18};
+// The install options screen's "Open Molvex when setup finishes" box, inside and clear of its tick.
+constexpr Point launch_box{body_left + 4, 44 + 30 + 26 + 30 + 48 + 109 + 38 + 9 + 4};
+constexpr Point folder_field{body_left + 120, 252};
+// The appearance screen's three tiles, 10 px apart across the body's 474 px, inside their previews.
+constexpr double tile_width = (474 - 2 * 10) / 3.0;
+constexpr double preview_y = 44 + 30 + 120 + 86;
+constexpr Point dark_tile{body_left + tile_width / 2, preview_y};
+constexpr Point light_tile{body_left + 474 / 2.0, preview_y};
+// The title bar's background beside its brand: the canvas colour of the palette in force.
+constexpr Point title_bar{400, 22};
+// The title bar's close button.
+constexpr Point close_button{780 - 8 - 38 / 2.0, 44 / 2.0};
+
+constexpr std::string_view uninstall_key = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Molvex)";
+constexpr std::string_view default_molvex_exe = R"(C:\Program Files\Molvex\Molvex.exe)";
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Person : public OnVirtualDisplay {
+protected:
+    // The program on this display, with extra variables such as GDK_SCALE.
+    Child start_setup(std::vector<std::string> env = {}) const {
+        env.push_back("DISPLAY=" + display_.name());
+        env.push_back("WAYLAND_DISPLAY");
+        return Child({MOLVEX_SETUP}, env, artifacts_ / "setup");
+    }
+
+    // The setup window once any of it is on the 1280 x 800 screen: a window still waiting for its
+    // page sits far off the screen, one placed partly off it does not.
+    template <typename Running>
+    std::string wait_for_placed_window(Running running) const {
+        for (const auto until = Clock::now() + 90s; Clock::now() < until && running();) {
+            const std::string ids =
+                run_tool(display_.on_display("xdotool search --onlyvisible --name '^Molvex Setup$' 2>/dev/null")).output;
+            for (std::size_t at = 0; at < ids.size();) {
+                const std::size_t end = ids.find('\n', at);
+                const std::string id = ids.substr(at, end - at);
+                at = end == std::string::npos ? ids.size() : end + 1;
+                if (id.empty()) continue;
+                const Geometry g = geometry(id);
+                if (g.x < 1280 && g.y < 800 && g.x + g.width > 0 && g.y + g.height > 0) return id;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+
+    Geometry geometry(const std::string& window) const {
+        const std::string shell = run_tool(display_.on_display("xdotool getwindowgeometry --shell " + window)).output;
+        const auto value = [&](const std::string& name) {
+            const auto start = shell.find(name + "=");
+            if (start == std::string::npos) return 0;
+            const auto from = start + name.size() + 1;
+            return std::stoi(shell.substr(from, shell.find('\n', from) - from));
+        };
+        return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+    }
+
+    // Window pixels of a page point; `scale` is the window's size over the page's.
+    static std::pair<int, int> at(Point p, double scale) {
+        return {static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround(p.y * scale))};
+    }
+
+    std::string xdotool_click(const std::string& window, Point p, double scale) const {
+        const auto [x, y] = at(p, scale);
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    }
+
+    void xdotool(const std::string& arguments) const {
+        ASSERT_EQ(run_tool(display_.on_display("xdotool " + arguments)).status, 0) << "xdotool " << arguments;
+    }
+
+    void click(const std::string& window, Point p, double scale = 1.0) const {
+        ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(window, p, scale)));
+    }
+
+    // The grey level (0..255) of one pixel of the window, or -1.
+    int grey_at(const std::string& window, Point p, double scale = 1.0) const {
+        const auto [x, y] = at(p, scale);
+        const auto run = run_tool(display_.on_display("import -window " + window + " -crop 1x1+" + std::to_string(x) +
+                                                      "+" + std::to_string(y) +
+                                                      " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-"));
+        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+    }
+
+    bool bright(const std::string& window, Point p, double scale = 1.0) const { return grey_at(window, p, scale) > 128; }
+
+    struct Colour {
+        int red = -1, green = -1, grey = -1;
+    };
+
+    // One pixel of the screen itself, where a window partly off the screen can still be seen.
+    Colour screen_colour(int x, int y) const {
+        const auto run = run_tool(display_.on_display("import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                                      std::to_string(y) +
+                                                      " +repage -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] "
+                                                      "%[fx:int(255*intensity)]' info:-"));
+        Colour c;
+        if (std::sscanf(run.output.c_str(), "%d %d %d", &c.red, &c.green, &c.grey) != 3) return {};
+        return c;
+    }
+
+    fs::path shot(std::string_view name) const { return artifacts_ / (std::string(name) + ".png"); }
+
+    // Waits until the window's picture holds still (entrances and reveals done), then keeps it.
+    void settle_and_keep(const std::string& window, std::string_view name) const {
+        std::string before = display_.picture(window);
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            std::this_thread::sleep_for(300ms);
+            const std::string now = display_.picture(window);
+            if (now == before) break;
+            before = now;
+        }
+        display_.screenshot(window, shot(name));
+    }
+
+    template <typename Condition>
+    static bool eventually(Condition condition, std::chrono::seconds bound = 60s) {
+        for (const auto until = Clock::now() + bound; Clock::now() < until;) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return condition();
+    }
+
+    // Waits until the window shows what `shows` recognises, then keeps its picture.
+    template <typename Shows>
+    void reach(const std::string& window, std::string_view name, Shows shows) const {
+        const bool reached = eventually(shows, 90s);
+        settle_and_keep(window, name);
+        ASSERT_TRUE(reached) << "never reached " << name << ", see " << shot(name);
+    }
+
+    // The brightest grey (0..255) within a rectangle of a kept picture, page coordinates.
+    static int brightest(const fs::path& picture, Point from, Point to) {
+        const auto run = run_tool("convert " + picture.string() + " -crop " +
+                                  std::to_string(static_cast<int>(to.x - from.x)) + "x" +
+                                  std::to_string(static_cast<int>(to.y - from.y)) + "+" +
+                                  std::to_string(static_cast<int>(from.x)) + "+" + std::to_string(static_cast<int>(from.y)) +
+                                  " +repage -colorspace gray -format '%[fx:int(255*maxima)]' info:-");
+        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+    }
+
+    // The mean grey (0..255) of a page box in a kept picture of a window at that scale.
+    static double mean_grey(const fs::path& picture, Box box, double scale) {
+        const auto scaled = [&](int v) { return std::to_string(std::lround(v * scale)); };
+        const auto run = run_tool("convert " + picture.string() + " -crop " + scaled(box.width) + "x" +
+                                  scaled(box.height) + "+" + scaled(box.x) + "+" + scaled(box.y) +
+                                  " +repage -colorspace gray -format '%[fx:255*mean]' info:-");
+        return run.status == 0 && !run.output.empty() ? std::stod(run.output) : -1;
+    }
+
+    void save_theme(std::string_view theme) {
+        auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_string("Theme", theme));
+    }
+
+    static std::optional<std::string> saved_theme() {
+        const auto key = platform::RegistryKey::open(platform::RegistryRoot::current_user, R"(Software\Molvex)");
+        if (!key) return std::nullopt;
+        return key->read_text("Theme");
+    }
+
+    std::string errors() const { return read_text(artifacts_ / "setup.err"); }
+
+    // The screens of the dark palette, told apart by a few pixels.
+    bool on_install_options(const std::string& w, double scale = 1.0) const {
+        return bright(w, last_foot_button_face, scale) && bright(w, launch_box, scale) && !bright(w, light_tile, scale);
+    }
+    bool on_appearance(const std::string& w, double scale = 1.0) const {
+        return bright(w, last_foot_button_face, scale) && bright(w, light_tile, scale);
+    }
+};
+
+// Saved theme "light", then a pick of Dark and, 0.3 s later while the reveal of Dark runs, a second
+// press. The web view draws the growing circle in only a frame or two, some 0.6 s after the pick,
+// so the press goes by the clock rather than by what the screen shows.
+TEST_F(Person, APressDuringTheRevealOfAPickActsAsWithoutOne) {
+    struct Case {
+        std::string_view name;
+        Point second;
+        bool untick_launch;
+        std::function<void(const std::string&, Child&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"another-tile", light_tile, false,
+         [this](const std::string& w, Child&) {
+             // The screen keeps showing the light palette until a reveal is drawn: look once both
+             // picks have had time to end.
+             std::this_thread::sleep_for(2s);
+             settle_and_keep(w, "after-both-picks");
+             EXPECT_TRUE(bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face))
+                 << "the second pick was lost, see " << shot("after-both-picks");
+         }},
+        {"back", first_foot_button, false,
+         [this](const std::string& w, Child&) {
+             ASSERT_NO_FATAL_FAILURE(reach(w, "install-options", [&] { return on_install_options(w); }));
+             EXPECT_FALSE(bright(w, title_bar)) << "the pick before Back was lost";
+         }},
+        {"install", last_foot_button, true,
+         [this](const std::string& w, Child& setup) {
+             EXPECT_TRUE(eventually([&] { return file_exists(default_molvex_exe); })) << "Install did not act";
+             EXPECT_EQ(saved_theme(), "dark");
+             ASSERT_TRUE(eventually([&] { return bright(w, {body_left + 26, 44 + 30 + 6}); })) << "no finish screen";
+             ASSERT_NO_FATAL_FAILURE(click(w, close_button));
+             EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
+         }},
+    };
+    const auto run = [&](const Case& c) {
+        ASSERT_NO_FATAL_FAILURE(save_theme("light"));
+        Child setup = start_setup();
+        const std::string w = wait_for_placed_window([&] { return setup.running(); });
+        ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+        // The light palette's primary button is dark.
+        ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-1-options", [&] {
+            return bright(w, title_bar) && !bright(w, last_foot_button_face) && !bright(w, launch_box);
+        }));
+        if (c.untick_launch) {
+            ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
+        }
+        ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+        ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-2-appearance", [&] {
+            return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
+        }));
+        ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, dark_tile, 1.0) + " sleep 0.3 " + xdotool_click(w, c.second, 1.0)));
+        ASSERT_NO_FATAL_FAILURE(c.check(w, setup));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        run(c);
+    }
+}
+
+// With the desktop's larger text the window grows by the same factor, centred on the 1280 x 800
+// screen, and shows each screen as the 780 x 520 window does: every control's part of the picture,
+// brought back to page size, holds as much ink as at scale 1. One cut off or hidden holds less.
+TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
+    const auto seed_update = [this] {
+        auto key = platform::RegistryKey::create(platform::RegistryRoot::local_machine, uninstall_key);
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_string("InstallLocation", R"(C:\Program Files\Molvex)"));
+        ASSERT_TRUE(key->set_string("DisplayVersion", "1.1.0"));
+        start_molvex(default_molvex_exe);
+    };
+    // Page boxes: the title, the side column's steps, and the screen's controls.
+    const std::vector<Box> shared = {{264, 100, 474, 30}, {18, 356, 200, 150}};
+    const std::vector<Box> options = {{264, 204, 474, 19},  {264, 230, 390, 42}, {661, 230, 77, 42}, {264, 286, 474, 39},
+                                      {264, 325, 474, 39},  {598, 460, 67, 36},  {673, 460, 83, 36}};
+    const std::vector<Box> notice = {{264, 373, 474, 47}};
+    const std::vector<Box> tiles = {{264, 191, 152, 164}, {425, 191, 152, 164}, {586, 191, 152, 164},
+                                    {594, 460, 56, 36},   {658, 460, 98, 36}};
+    struct Screen {
+        std::string_view name;
+        bool update_with_molvex_open;
+        bool appearance;
+        std::vector<Box> boxes;
+    };
+    const auto join = [](std::initializer_list<std::vector<Box>> lists) {
+        std::vector<Box> all;
+        for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+        return all;
+    };
+    const Screen screens[] = {{"install-options", false, false, join({shared, options})},
+                              {"appearance", false, true, join({shared, tiles})},
+                              {"update-notice", true, false, join({shared, options, notice})}};
+    // The pointer rests off every window, so nothing is under it.
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
+    for (const Screen& screen : screens) {
+        if (screen.update_with_molvex_open) {
+            ASSERT_NO_FATAL_FAILURE(seed_update());
+        }
+        std::vector<fs::path> pictures;
+        for (const double scale : {1.0, 1.25, 1.5}) {
+            const std::string name = std::string(screen.name) + "-" + std::to_string(scale).substr(0, 4);
+            SCOPED_TRACE(name);
+            Child setup = start_setup({"GDK_DPI_SCALE=" + std::to_string(scale)});
+            const std::string w = wait_for_placed_window([&] { return setup.running(); });
+            ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+            const Geometry g = geometry(w);
+            EXPECT_EQ(g.width, std::lround(780 * scale));
+            EXPECT_EQ(g.height, std::lround(520 * scale));
+            EXPECT_EQ(g.x, (1280 - g.width) / 2);
+            EXPECT_EQ(g.y, (800 - g.height) / 2);
+            ASSERT_NO_FATAL_FAILURE(reach(w, name, [&] { return on_install_options(w, scale); }));
+            if (screen.appearance) {
+                ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button, scale));  // Next
+                ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
+                ASSERT_NO_FATAL_FAILURE(reach(w, name, [&] { return on_appearance(w, scale); }));
+            }
+            pictures.push_back(shot(name));
+            ASSERT_NO_FATAL_FAILURE(click(w, close_button, scale));
+            EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
+        }
+        for (std::size_t i = 1; i < pictures.size(); ++i) {
+            const double scale = i == 1 ? 1.25 : 1.5;
+            for (const Box& box : screen.boxes) {
+                const double plain = mean_grey(pictures[0], box, 1.0);
+                const double larger = mean_grey(pictures[i], box, scale);
+                EXPECT_NEAR(larger, plain, 1.5 + plain * 0.1)
+                    << screen.name << " at " << scale << ", box " << box.x << "," << box.y << " " << box.width << "x"
+                    << box.height << ", see " << pictures[i];
+            }
+        }
+    }
+}
+
+// At double scale the 780 x 520 window is 1560 x 1040 screen pixels, larger than the 1280 x 800
+// screen: its title bar and close button stay on it, and the close button works.
+TEST_F(Person, AtDoubleScaleOnASmallScreenTheTitleBarAndCloseButtonStayOnIt) {
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 799"));
+    Child setup = start_setup({"GDK_SCALE=2"});
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    const Geometry g = geometry(w);
+    EXPECT_EQ(g.width, 1560);
+    EXPECT_EQ(g.height, 1040);
+    EXPECT_EQ(g.y, 0) << "the title bar starts at the top of the screen";
+    EXPECT_EQ(g.x + g.width, 1280) << "the window's right end, with the close button, ends at the screen's";
+    // Only the part on the screen can be looked at: there the ticked launch box shows once the
+    // first screen is drawn, and the close button turns red under the pointer.
+    const auto on_screen = [&](Point p) {
+        const auto [x, y] = at(p, 2.0);
+        return std::pair{g.x + x, g.y + y};
+    };
+    const auto [bx, by] = on_screen(launch_box);
+    EXPECT_TRUE(eventually([&] { return screen_colour(bx, by).grey > 128; }, 90s)) << "the first screen never showed";
+    const auto [cx, cy] = on_screen({close_button.x, close_button.y + 7});
+    ASSERT_GE(cx, 0);
+    ASSERT_LT(cx, 1280);
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
+    EXPECT_TRUE(eventually([&] {
+        const Colour c = screen_colour(cx, cy);
+        return c.red > 180 && c.green < 90;
+    }, 10s)) << "the close button is not under the pointer on the screen";
+    ASSERT_TRUE(display_.screenshot("root", shot("screen")));
+    ASSERT_NO_FATAL_FAILURE(xdotool("click 1"));
+    EXPECT_EQ(setup.wait_for_exit(30s), 0) << "the close button did not close the window: " << errors();
+}
+
+// A 300-character folder, typed as a person would: its failure sentence wraps inside the lede's
+// column, and nothing of it reaches the panel's right-hand part.
+TEST_F(Person, AFailureSentenceWithAVeryLongFolderWrapsInsideThePanel) {
+    const std::string folder = R"(C:\)" + std::string(297, 'A');
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] { return on_install_options(w); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, folder_field));
+    ASSERT_NO_FATAL_FAILURE(xdotool("key --window " + w + " ctrl+a BackSpace type --delay 5 '" + folder + "'"));
+    // The field scrolls to the typed text's end, which fills it to its right edge.
+    settle_and_keep(w, "1-typed");
+    ASSERT_GT(brightest(shot("1-typed"), {body_left + 300, 240}, {body_left + 370, 262}), 100)
+        << "the folder field did not take the typed folder";
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] { return on_appearance(w); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Install
+    // The progress screen has only a note in its foot; the failure screen brings "Back" there.
+    ASSERT_NO_FATAL_FAILURE(reach(w, "3-failure", [&] {
+        return saved_theme().has_value() && bright(w, last_foot_button_face) && !bright(w, light_tile);
+    }));
+    EXPECT_FALSE(file_exists(folder));
+
+    // The lede starts below the 52 px mark and the title; its column is 440 px wide.
+    constexpr double lede_top = 44 + 30 + 52 + 18 + 30 + 6;
+    const fs::path failure = shot("3-failure");
+    EXPECT_GT(brightest(failure, {body_left, lede_top}, {body_left + 440, lede_top + 21}), 100) << "no sentence shown";
+    EXPECT_GT(brightest(failure, {body_left, lede_top + 21 * 4}, {body_left + 440, lede_top + 21 * 5}), 100)
+        << "the sentence does not run over several lines";
+    EXPECT_LT(brightest(failure, {body_left + 446, lede_top}, {770 - 4, 440}), 60)
+        << "the sentence runs past its column, see " << failure;
+}
+
+}  // namespace
+}  // namespace molvex::e2e
