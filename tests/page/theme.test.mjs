@@ -315,6 +315,10 @@ describe('theme', () => {
       press: 'the System tile',
       target: (d) => tile(d, 'system'),
       shows: async (d) => {
+        // The second pick runs a reveal of its own, whose update step sets the palette.
+        await d.page
+          .waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark', null, { timeout: 5000 })
+          .catch(() => {});
         assert.deepEqual(await root(d.page), { pref: 'system', theme: 'dark' });
         assert.equal(await d.page.locator('.theme-tile.active').getAttribute('data-value'), 'system');
       },
