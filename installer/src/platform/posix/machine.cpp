@@ -13,12 +13,13 @@
 #include <memory>
 
 #include "platform/posix/internal.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::platform::posix {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+using windows_paths::is_separator;
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -80,18 +81,11 @@ Result<std::string> drive_folder(char letter) {
     return folder;
 }
 
-Result<std::string> unc_folder(std::string_view server_and_share, std::string_view& rest) {
-    const auto server_end = std::find_if(server_and_share.begin(), server_and_share.end(), is_separator);
-    const std::string_view server(server_and_share.begin(), server_end);
-    std::string_view after = server_and_share.substr(server.size());
-    if (!after.empty()) after.remove_prefix(1);
-    const auto share_end = std::find_if(after.begin(), after.end(), is_separator);
-    const std::string_view share(after.begin(), share_end);
+Result<std::string> unc_folder(std::string_view server, std::string_view share) {
     if (server.empty() || share.empty() || !is_valid_component(server) || !is_valid_component(share) ||
         server == "." || server == ".." || share == "." || share == "..") {
         return fail(win32::ERROR_INVALID_NAME);
     }
-    rest = after.substr(share.size());
     std::string folder = machine_root() + "/unc";
     for (const std::string_view name : {server, share}) {
         const auto entry = find_entry_ignoring_case(folder, name);
@@ -187,13 +181,19 @@ Result<std::string> host_path(std::string_view path) {
         return true;
     };
 
-    if (path.size() >= 4 && path.starts_with("\\\\?\\")) {
+    const windows_paths::Prefix prefix = windows_paths::prefix_of(path);
+    const auto share_path = [&] {
+        base = unc_folder(prefix.server, prefix.share);
+        rest = path.substr(prefix.length);
+    };
+
+    // Only backslashes make a path verbatim; "//?/" is read as a device path.
+    if (path.starts_with("\\\\?\\")) {
         // Verbatim: \\?\C:\… or \\?\UNC\server\share\….
         verbatim = true;
-        const std::string_view tail = path.substr(4);
-        if (tail.size() >= 4 && same_name(tail.substr(0, 3), "UNC") && is_separator(tail[3])) {
-            base = unc_folder(tail.substr(4), rest);
-        } else if (!drive_path(tail)) {
+        if (prefix.kind == windows_paths::Prefix::Kind::verbatim_unc) {
+            share_path();
+        } else if (!drive_path(path.substr(4))) {
             return fail(win32::ERROR_FILE_NOT_FOUND);
         }
     } else if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
@@ -201,8 +201,8 @@ Result<std::string> host_path(std::string_view path) {
         // Device path: only drives name files here; other devices do not exist on this machine.
         if (path.size() <= 4) return fail(win32::ERROR_INVALID_NAME);
         if (!drive_path(path.substr(4))) return fail(win32::ERROR_FILE_NOT_FOUND);
-    } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        base = unc_folder(path.substr(2), rest);
+    } else if (prefix.kind == windows_paths::Prefix::Kind::unc) {
+        share_path();
     } else if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
         if (path.size() == 2 || !is_separator(path[2])) {
             // Drive-relative: from the current folder when it is on that drive, else from its root.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "windows_paths/paths.h"
 
 #include <winternl.h>
 
@@ -31,19 +32,6 @@ Result<Handle> open_for_query(const std::wstring& path) {
 }
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// The folder that holds the path, or nothing for a root ("C:\", "\\server\share", "\\?\C:\").
-std::optional<std::wstring> parent_of(std::wstring path) {
-    while (!path.empty() && is_separator(path.back())) path.pop_back();
-    const auto cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return std::nullopt;
-    std::wstring parent = path.substr(0, cut);
-    if (parent.empty() || parent.ends_with(L':') || parent == L"\\\\?" || parent == L"\\\\.") return std::nullopt;
-    if (parent.starts_with(L"\\\\") && std::count_if(parent.begin() + 2, parent.end(), is_separator) < 1) {
-        return std::nullopt;
-    }
-    return parent;
-}
 
 std::wstring child_of(const std::wstring& folder, std::wstring_view name) {
     std::wstring child = folder;
@@ -334,9 +322,10 @@ Status create_directories(std::string_view path) {
     if (::CreateDirectoryW(folder.c_str(), nullptr)) return {};
     DWORD error = ::GetLastError();
     if (error == ERROR_PATH_NOT_FOUND) {
-        const auto parent = parent_of(folder);
-        if (!parent) return fail(error);
-        if (auto made = create_directories(win32_backend::narrow_lossy(*parent)); !made) return made;
+        // The parent by the same text rules as everywhere, from the exact text it was given.
+        const auto parent = windows_paths::parent(path);
+        if (!parent || parent->empty()) return fail(error);
+        if (auto made = create_directories(*parent); !made) return made;
         if (::CreateDirectoryW(folder.c_str(), nullptr)) return {};
         error = ::GetLastError();
     }
