@@ -225,7 +225,7 @@ Result<std::string> object_path(HANDLE handle) {
     const auto& name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data())->Name;
     const std::wstring_view text(name.Buffer, name.Length / sizeof(wchar_t));
     if (!text.starts_with(L"\\??\\")) return fail(ERROR_MORE_DATA);
-    return win32_backend::narrow_lossy(L"\\\\?\\" + std::wstring(text.substr(4)));
+    return win32_backend::narrow_exact(L"\\\\?\\" + std::wstring(text.substr(4)));
 }
 
 }  // namespace
@@ -309,7 +309,7 @@ Result<std::vector<std::string>> list_directory(std::string_view path) {
     std::vector<std::string> names;
     do {
         const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..") names.push_back(win32_backend::narrow_lossy(name));
+        if (name != L"." && name != L"..") names.push_back(win32_backend::narrow_exact(name));
     } while (::FindNextFileW(search, &entry));
     const DWORD end = ::GetLastError();
     ::FindClose(search);
@@ -396,7 +396,7 @@ Result<std::string> canonical_path(std::string_view path) {
         // Too small a buffer is answered with the size needed, terminating NUL included.
         if (length < final_path.size()) {
             final_path.resize(length);
-            return win32_backend::narrow_lossy(final_path);
+            return win32_backend::narrow_exact(final_path);
         }
         final_path.resize(length);
     }
