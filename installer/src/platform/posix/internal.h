@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/scoped_handle.h"
 
 namespace molvex::platform::posix {
 
@@ -31,11 +33,21 @@ std::string from_host_name(std::string_view host_name);
 std::optional<std::string> find_entry_ignoring_case(const std::string& folder, std::string_view name,
                                                     bool encoded = false);
 
-// An open host folder listing.
-struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+// The host handles the backend owns: a file descriptor and an open folder listing.
+struct Descriptor {
+    using Value = int;
+    static Value none() { return -1; }
+    static bool valid(Value fd) { return fd >= 0; }
+    static void close(Value fd) { ::close(fd); }
 };
-using HostDir = std::unique_ptr<DIR, CloseDir>;
+struct Listing {
+    using Value = DIR*;
+    static Value none() { return nullptr; }
+    static bool valid(Value dir) { return dir != nullptr; }
+    static void close(Value dir) { ::closedir(dir); }
+};
+using HostFile = ScopedHandle<Descriptor>;
+using HostDir = ScopedHandle<Listing>;
 
 std::string join_host(std::string_view folder, std::string_view name);
 

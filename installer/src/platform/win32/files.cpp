@@ -303,16 +303,15 @@ Result<FileAttributes> file_attributes(std::string_view path) {
 
 Result<std::vector<std::string>> list_directory(std::string_view path) {
     WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileExW(child_of(wide(path), L"*").c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return last_error();
+    const win32_backend::Search search(::FindFirstFileExW(child_of(wide(path), L"*").c_str(), FindExInfoBasic, &entry,
+                                                          FindExSearchNameMatch, nullptr, 0));
+    if (!search) return last_error();
     std::vector<std::string> names;
     do {
         const std::wstring_view name = entry.cFileName;
         if (name != L"." && name != L"..") names.push_back(win32_backend::narrow_exact(name));
-    } while (::FindNextFileW(search, &entry));
+    } while (::FindNextFileW(search.get(), &entry));
     const DWORD end = ::GetLastError();
-    ::FindClose(search);
     if (end != ERROR_NO_MORE_FILES) return fail(end);
     return names;
 }
