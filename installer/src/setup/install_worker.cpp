@@ -12,6 +12,9 @@
 #include "system/unicode.h"
 
 namespace molvex::setup {
+
+// The key is named after the product, by the same name as its folder.
+static_assert(settings_key.ends_with(std::string("\\") + std::string(system::product_folder_name)));
 namespace {
 
 using Failure = std::unexpected<std::string>;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/hex.h"
 #include "platform/known_folders.h"
 #include "windows_paths/paths.h"
 #include "system/queries.h"
@@ -39,9 +40,8 @@ std::string parting_name() {
     // nothing in it.
     std::random_device random;
     const std::uint64_t draw = (std::uint64_t{random()} << 32) | random();
-    static constexpr char digits[] = "0123456789abcdef";
     std::string name = "uninstall-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += digits[(draw >> shift) & 0xf];
+    for (int shift = 60; shift >= 0; shift -= 4) name += platform::hex_digit(static_cast<unsigned>(draw >> shift));
     return name + ".old";
 }
 

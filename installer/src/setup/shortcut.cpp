@@ -1,9 +1,9 @@
 #include "setup/shortcut.h"
 
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "setup/shell_link.h"
+#include "system/queries.h"
 #include "windows_paths/paths.h"
 
 namespace molvex::setup {
@@ -16,13 +16,9 @@ std::string io_error(platform::OsError error) { return "io:" + platform::error_t
 }  // namespace
 
 ShortcutPaths shortcut_paths() {
-    platform::EnvVar program_data = platform::env_var("ProgramData");
-    // A folder from the environment counts only when it is a full path.
-    std::string data_dir = program_data.is_set() && windows_paths::is_drive_or_network_path(program_data.value)
-                               ? program_data.value
-                               : "C:\\ProgramData";
+    const std::string data_dir = system::full_path_from_environment("ProgramData").value_or("C:\\ProgramData");
     ShortcutPaths paths;
-    paths.start_menu = windows_paths::join(data_dir, "Microsoft\\Windows\\Start Menu\\Programs\\Molvex.lnk");
+    paths.start_menu = windows_paths::join(windows_paths::join(data_dir, "Microsoft\\Windows\\Start Menu\\Programs"), link_name);
     if (auto desktop = platform::desktop_folder()) paths.desktop = windows_paths::join(*desktop, link_name);
     return paths;
 }

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -99,10 +98,8 @@ std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSin
     }
 
     if (outcome.reverted) {
-        // A relative value would name a folder beside whatever the working folder is.
-        const platform::EnvVar local = platform::env_var("LOCALAPPDATA");
-        if (local.is_set() && windows_paths::is_drive_or_network_path(local.value)) {
-            (void)platform::delete_tree(windows_paths::join(local.value, system::product_folder_name));
+        if (const auto local = system::full_path_from_environment("LOCALAPPDATA")) {
+            (void)platform::delete_tree(windows_paths::join(*local, system::product_folder_name));
         }
     }
 

@@ -7,11 +7,13 @@
 
 namespace molvex::system {
 
-std::string windows_dir() {
-    // A folder from the environment counts only when it is a full path.
-    platform::EnvVar root = platform::env_var("SystemRoot");
-    return root.is_set() && windows_paths::is_drive_or_network_path(root.value) ? root.value : std::string("C:\\Windows");
+std::optional<std::string> full_path_from_environment(std::string_view variable) {
+    platform::EnvVar value = platform::env_var(variable);
+    if (!value.is_set() || !windows_paths::is_drive_or_network_path(value.value)) return std::nullopt;
+    return std::move(value.value);
 }
+
+std::string windows_dir() { return full_path_from_environment("SystemRoot").value_or("C:\\Windows"); }
 
 platform::Command system_tool(std::string_view name) {
     platform::Command command;
@@ -22,7 +24,7 @@ platform::Command system_tool(std::string_view name) {
 
 bool is_product_running() {
     platform::Command command = system_tool("tasklist.exe");
-    command.args = {"/FI", "IMAGENAME eq Molvex.exe", "/NH"};
+    command.args = {"/FI", "IMAGENAME eq " + std::string(product_exe_name), "/NH"};
     auto ran = platform::run_to_completion(command);
     if (!ran) return false;
     return to_lower(platform::utf8_lossy(ran->standard_output)).find("molvex.exe") != std::string::npos;

@@ -57,12 +57,9 @@ bool openers_allow(const FileId& file, std::uint32_t needed) {
 // Executables of running processes, which Windows keeps from being replaced or deleted.
 std::vector<FileId> running_images() {
     std::vector<FileId> images;
-    posix::HostDir proc(::opendir("/proc"));
-    if (!proc) return images;
-    while (const dirent* entry = ::readdir(proc.get())) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    for (const std::string& id : posix::host_process_ids()) {
         struct stat info {};
-        if (::stat(("/proc/" + std::string(entry->d_name) + "/exe").c_str(), &info) == 0) images.push_back(id_of(info));
+        if (::stat(("/proc/" + id + "/exe").c_str(), &info) == 0) images.push_back(id_of(info));
     }
     return images;
 }

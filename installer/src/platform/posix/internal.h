@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/scoped_handle.h"
@@ -50,5 +52,14 @@ using HostFile = ScopedHandle<Descriptor>;
 using HostDir = ScopedHandle<Listing>;
 
 std::string join_host(std::string_view folder, std::string_view name);
+
+// A folder on the host, links followed.
+inline bool is_host_directory(const std::string& host) {
+    struct stat info {};
+    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The ids of the host's processes, as /proc names them.
+std::vector<std::string> host_process_ids();
 
 }  // namespace molvex::platform::posix

@@ -2,7 +2,6 @@
 #include "platform/known_folders.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/posix/internal.h"
 #include "platform/posix/machine.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::platform {
 
@@ -25,12 +25,9 @@ std::optional<std::string> desktop_folder() {
     // missing Desktop folder counts as one the system cannot find.
     const EnvVar profile = env_var("USERPROFILE");
     if (!profile.is_unicode()) return std::nullopt;
-    std::string desktop = profile.value;
-    if (!desktop.ends_with('\\') && !desktop.ends_with('/')) desktop += '\\';
-    desktop += "Desktop";
+    std::string desktop = windows_paths::join(profile.value, "Desktop");
     const auto host = posix::host_path(desktop);
-    struct stat info {};
-    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if (!host || !posix::is_host_directory(*host)) return std::nullopt;
     return desktop;
 }
 

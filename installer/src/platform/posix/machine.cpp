@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/hex.h"
 #include "platform/posix/internal.h"
 #include "windows_paths/paths.h"
 
@@ -23,11 +24,6 @@ using windows_paths::is_separator;
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool is_directory(const std::string& host) {
-    struct stat info {};
-    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Characters Windows refuses in a file name.
 bool is_valid_component(std::string_view name) {
@@ -77,7 +73,7 @@ std::string host_cwd() {
 Result<std::string> drive_folder(char letter) {
     if (lower(letter) == 'z') return std::string("/");
     std::string folder = machine_root() + "/drives/" + lower(letter);
-    if (!is_directory(folder)) return fail(win32::ERROR_PATH_NOT_FOUND);
+    if (!is_host_directory(folder)) return fail(win32::ERROR_PATH_NOT_FOUND);
     return folder;
 }
 
@@ -92,7 +88,7 @@ Result<std::string> unc_folder(std::string_view server, std::string_view share) 
         if (!entry) return fail(win32::ERROR_BAD_NETPATH);
         folder = join_host(folder, *entry);
     }
-    if (!is_directory(folder)) return fail(win32::ERROR_BAD_NETPATH);
+    if (!is_host_directory(folder)) return fail(win32::ERROR_BAD_NETPATH);
     return folder;
 }
 
@@ -258,14 +254,12 @@ std::string credential_file(std::string_view target) {
 }
 
 std::string to_host_name(std::string_view name) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string host;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c == '%' || c == '/' || (c == '.' && i == 0)) {
             host += '%';
-            host += digits[c >> 4];
-            host += digits[c & 0xF];
+            append_hex_byte(host, c, HexCase::upper);
         } else {
             host += static_cast<char>(c);
         }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/hex.h"
 #include "platform/posix/internal.h"
 #include "platform/posix/machine.h"
 #include "platform/utf16.h"
@@ -52,15 +53,10 @@ std::vector<std::string_view> key_names(std::string_view subkey) {
     return names;
 }
 
-bool is_directory(const std::string& host) {
-    struct stat info {};
-    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The key's folder; with `create`, missing keys on the way are made.
 Result<std::string> key_folder(RegistryRoot root, std::string_view subkey, bool create) {
     std::string folder = root_folder(root);
-    if (!is_directory(folder)) {
+    if (!posix::is_host_directory(folder)) {
         if (!create) return fail(win32::ERROR_FILE_NOT_FOUND);
         std::error_code error;
         std::filesystem::create_directories(folder, error);
@@ -69,7 +65,7 @@ Result<std::string> key_folder(RegistryRoot root, std::string_view subkey, bool 
     for (const auto name : key_names(subkey)) {
         if (const auto entry = posix::find_entry_ignoring_case(folder, name, true)) {
             folder = posix::join_host(folder, *entry);
-            if (!is_directory(folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+            if (!posix::is_host_directory(folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
             continue;
         }
         if (!create) return fail(win32::ERROR_FILE_NOT_FOUND);
@@ -92,7 +88,6 @@ constexpr std::pair<std::uint32_t, std::string_view> type_names[] = {
 };
 
 void append_escaped(std::string& line, std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
     line += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -106,8 +101,7 @@ void append_escaped(std::string& line, std::string_view text) {
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     line += "\\u00";
-                    line += digits[byte >> 4];
-                    line += digits[byte & 0xF];
+                    append_hex_byte(line, byte);
                 } else {
                     line += c;
                 }
@@ -131,11 +125,7 @@ std::string format_line(const StoredValue& stored) {
 
     const auto& data = stored.value.data;
     if (is_string_type(type) && data.size() % 2 == 0) {
-        std::u16string units(data.size() / 2, u'\0');
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            units[i] = static_cast<char16_t>(std::to_integer<unsigned>(data[2 * i]) | (std::to_integer<unsigned>(data[2 * i + 1]) << 8));
-        }
-        if (const auto text = utf16_to_utf8_strict(units)) {
+        if (const auto text = utf16_to_utf8_strict(utf16le_units(data))) {
             append_escaped(line, *text);
             return line;
         }
@@ -148,12 +138,10 @@ std::string format_line(const StoredValue& stored) {
         line += number;
         return line;
     }
-    static constexpr char digits[] = "0123456789abcdef";
     line += "hex:";
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i) line += ',';
-        line += digits[std::to_integer<unsigned>(data[i]) >> 4];
-        line += digits[std::to_integer<unsigned>(data[i]) & 0xF];
+        append_hex_byte(line, std::to_integer<unsigned char>(data[i]));
     }
     return line;
 }
@@ -228,10 +216,7 @@ std::optional<StoredValue> parse_line(std::string_view line) {
     if (data.starts_with('"')) {
         auto text = parse_escaped(line, at);
         if (!text || at != line.size()) return std::nullopt;
-        for (const char16_t unit : utf8_to_utf16(*text)) {
-            stored.value.data.push_back(static_cast<std::byte>(unit & 0xFF));
-            stored.value.data.push_back(static_cast<std::byte>(unit >> 8));
-        }
+        stored.value.data = utf16le_bytes(utf8_to_utf16(*text));
     } else if (data.starts_with("dword:") && data.size() == 14) {
         std::uint32_t number = 0;
         if (std::from_chars(data.data() + 6, data.data() + 14, number, 16).ptr != data.data() + 14) return std::nullopt;
@@ -293,7 +278,7 @@ public:
 
     // The key's folder, unless the key was deleted since it was opened.
     Result<std::string> folder() const {
-        if (!is_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
+        if (!posix::is_host_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
         return folder_;
     }
 
@@ -310,7 +295,7 @@ Result<RegistryKey> open_key(RegistryRoot root, std::string_view subkey, bool cr
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, create);
     if (!folder) return fail(folder.error().code);
-    if (!is_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+    if (!posix::is_host_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
     return RegistryKey(std::make_unique<RegistryKey::Impl>(std::move(*folder), create));
 }
 
