@@ -16,13 +16,13 @@
 #include <mutex>
 
 #include "platform/hex.h"
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 #include "platform/utf16.h"
 
 namespace molvex::platform {
 
-using posix::fail_errno;
+using standin::fail_errno;
 
 namespace {
 
@@ -37,7 +37,7 @@ struct StoredValue {
 };
 
 std::string root_folder(RegistryRoot root) {
-    return posix::machine_root() + "/registry/" +
+    return standin::machine_root() + "/registry/" +
            (root == RegistryRoot::local_machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
 }
 
@@ -56,20 +56,20 @@ std::vector<std::string_view> key_names(std::string_view subkey) {
 // The key's folder; with `create`, missing keys on the way are made.
 Result<std::string> key_folder(RegistryRoot root, std::string_view subkey, bool create) {
     std::string folder = root_folder(root);
-    if (!posix::is_host_directory(folder)) {
+    if (!standin::is_host_directory(folder)) {
         if (!create) return fail(win32::ERROR_FILE_NOT_FOUND);
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) return fail_errno(error.value());
     }
     for (const auto name : key_names(subkey)) {
-        if (const auto entry = posix::find_entry_ignoring_case(folder, name, true)) {
-            folder = posix::join_host(folder, *entry);
-            if (!posix::is_host_directory(folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+        if (const auto entry = standin::find_entry_ignoring_case(folder, name, true)) {
+            folder = standin::join_host(folder, *entry);
+            if (!standin::is_host_directory(folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
             continue;
         }
         if (!create) return fail(win32::ERROR_FILE_NOT_FOUND);
-        folder = posix::join_host(folder, posix::to_host_name(name));
+        folder = standin::join_host(folder, standin::to_host_name(name));
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail_errno(errno);
     }
     return folder;
@@ -232,7 +232,7 @@ std::optional<StoredValue> parse_line(std::string_view line) {
 }
 
 Result<std::vector<StoredValue>> read_values(const std::string& folder) {
-    std::ifstream file(posix::join_host(folder, values_file_name), std::ios::binary);
+    std::ifstream file(standin::join_host(folder, values_file_name), std::ios::binary);
     std::vector<StoredValue> values;
     if (!file) return values;
     for (std::string line; std::getline(file, line);) {
@@ -248,7 +248,7 @@ Status write_values(const std::string& folder, const std::vector<StoredValue>& v
     static std::atomic<unsigned> counter{0};
     std::string text = "# Registry values of this key: \"name\" TYPE data, one per line.\n";
     for (const auto& stored : values) text += format_line(stored) + '\n';
-    const std::string target = posix::join_host(folder, values_file_name);
+    const std::string target = standin::join_host(folder, values_file_name);
     const std::string temporary =
         target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
     {
@@ -278,7 +278,7 @@ public:
 
     // The key's folder, unless the key was deleted since it was opened.
     Result<std::string> folder() const {
-        if (!posix::is_host_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
+        if (!standin::is_host_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
         return folder_;
     }
 
@@ -295,7 +295,7 @@ Result<RegistryKey> open_key(RegistryRoot root, std::string_view subkey, bool cr
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, create);
     if (!folder) return fail(folder.error().code);
-    if (!posix::is_host_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+    if (!standin::is_host_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
     return RegistryKey(std::make_unique<RegistryKey::Impl>(std::move(*folder), create));
 }
 
@@ -318,7 +318,7 @@ Result<RegistryValue> RegistryKey::read_value(std::string_view name) const {
     auto values = read_values(*folder);
     if (!values) return fail(values.error().code);
     for (auto& stored : *values) {
-        if (posix::same_name(stored.name, name)) return std::move(stored.value);
+        if (standin::same_name(stored.name, name)) return std::move(stored.value);
     }
     return fail(win32::ERROR_FILE_NOT_FOUND);
 }
@@ -332,7 +332,7 @@ Status RegistryKey::write_value(std::string_view name, const RegistryValue& valu
     auto values = read_values(*folder);
     if (!values) return fail(values.error().code);
     // An existing value keeps the letter case of its name.
-    const auto existing = std::find_if(values->begin(), values->end(), [&](const StoredValue& stored) { return posix::same_name(stored.name, name); });
+    const auto existing = std::find_if(values->begin(), values->end(), [&](const StoredValue& stored) { return standin::same_name(stored.name, name); });
     if (existing != values->end()) {
         existing->value = value;
     } else {
@@ -341,7 +341,7 @@ Status RegistryKey::write_value(std::string_view name, const RegistryValue& valu
     return write_values(*folder, *values);
 }
 
-Result<std::vector<std::string>> posix::registry_value_names(RegistryRoot root, std::string_view subkey) {
+Result<std::vector<std::string>> standin::registry_value_names(RegistryRoot root, std::string_view subkey) {
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, false);
     if (!folder) return fail(folder.error().code);

@@ -1,4 +1,4 @@
-// Helpers shared by the stand-in backend's files; nothing outside posix/ includes this.
+// Helpers shared by the stand-in backend's files; nothing outside standin/ includes this.
 #pragma once
 
 #include <dirent.h>
@@ -15,7 +15,7 @@
 #include "platform/error.h"
 #include "platform/scoped_handle.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 // The Win32 code that Windows reports where the host reports this errno.
 std::uint32_t win32_code(int error);
@@ -62,4 +62,4 @@ inline bool is_host_directory(const std::string& host) {
 // The ids of the host's processes, as /proc names them.
 std::vector<std::string> host_process_ids();
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

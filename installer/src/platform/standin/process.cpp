@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 
 extern char** environ;
 
@@ -33,17 +33,17 @@ struct Launch {
 };
 
 Result<Launch> prepare(const Command& command) {
-    auto program = posix::host_path(command.program);
+    auto program = standin::host_path(command.program);
     if (!program) return fail(program.error().code);
     struct stat info {};
     if (::stat(program->c_str(), &info) != 0) {
-        return fail(errno == ENOENT || errno == ENOTDIR ? posix::missing_code(*program) : posix::win32_code(errno));
+        return fail(errno == ENOENT || errno == ENOTDIR ? standin::missing_code(*program) : standin::win32_code(errno));
     }
     if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
 
     Launch launch{std::move(*program), {}, {}, std::nullopt};
     if (command.working_dir) {
-        auto folder = posix::host_path(*command.working_dir);
+        auto folder = standin::host_path(*command.working_dir);
         if (!folder || ::stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             return fail(win32::ERROR_DIRECTORY);
         }
@@ -53,11 +53,11 @@ Result<Launch> prepare(const Command& command) {
     // The child reads its raw command line (as GetCommandLineW gives it) and its creation
     // flags from the environment; argv holds the arguments the C runtime would split from it.
     const std::string line = command_line(command);
-    launch.args = posix::split_command_line(line);
+    launch.args = standin::split_command_line(line);
     const auto replaced = [&](std::string_view name) {
         if (name == "MOLVEX_COMMAND_LINE" || name == "MOLVEX_CREATION_FLAGS") return true;
         return std::any_of(command.environment.begin(), command.environment.end(),
-                           [&](const auto& added) { return posix::same_name(added.first, name); });
+                           [&](const auto& added) { return standin::same_name(added.first, name); });
     };
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
@@ -84,14 +84,14 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 using Streams = std::array<int, 3>;
 
 struct Pipe {
-    posix::HostFile read;
-    posix::HostFile write;
+    standin::HostFile read;
+    standin::HostFile write;
 };
 
 Result<Pipe> make_pipe() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return posix::fail_errno(errno);
-    return Pipe{posix::HostFile(ends[0]), posix::HostFile(ends[1])};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return standin::fail_errno(errno);
+    return Pipe{standin::HostFile(ends[0]), standin::HostFile(ends[1])};
 }
 
 [[noreturn]] void child_failed(int report) {
@@ -109,7 +109,7 @@ Result<pid_t> spawn(Launch& launch, const Streams& streams, bool detach) {
     if (!report) return std::unexpected(report.error());
 
     const pid_t pid = ::fork();
-    if (pid < 0) return posix::fail_errno(errno);
+    if (pid < 0) return standin::fail_errno(errno);
     if (pid == 0) {
         if (detach) {
             if (::setsid() < 0) child_failed(report->write.get());
@@ -141,7 +141,7 @@ Result<pid_t> spawn(Launch& launch, const Streams& streams, bool detach) {
         }
     }
     if (got == sizeof error) {
-        return fail(error == ENOEXEC ? win32::ERROR_BAD_EXE_FORMAT : posix::win32_code(error));
+        return fail(error == ENOEXEC ? win32::ERROR_BAD_EXE_FORMAT : standin::win32_code(error));
     }
     return pid;
 }
@@ -200,8 +200,8 @@ Status Process::terminate(std::uint32_t exit_code) {
 Result<CompletedProcess> run_to_completion(const Command& command) {
     auto launch = prepare(command);
     if (!launch) return fail(launch.error().code);
-    posix::HostFile empty_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!empty_input) return posix::fail_errno(errno);
+    standin::HostFile empty_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!empty_input) return standin::fail_errno(errno);
     auto output = make_pipe();
     if (!output) return std::unexpected(output.error());
     auto error_output = make_pipe();
@@ -254,8 +254,8 @@ Status start_detached(const Command& command) {
     auto launch = prepare(command);
     if (!launch) return fail(launch.error().code);
     // A detached process has no console: its standard streams lead nowhere.
-    const posix::HostFile nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!nothing) return posix::fail_errno(errno);
+    const standin::HostFile nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nothing) return standin::fail_errno(errno);
     auto pid = spawn(*launch, {nothing.get(), nothing.get(), nothing.get()}, true);
     if (!pid) return fail(pid.error().code);
     return {};

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 std::vector<std::string> host_process_ids() {
     std::vector<std::string> ids;
@@ -44,4 +44,4 @@ std::vector<MachineProcess> machine_processes() {
     return processes;
 }
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

@@ -15,16 +15,16 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 #include "platform/utf16.h"
 
 namespace molvex::platform {
 
-using posix::fail_errno;
-using posix::host_path;
-using posix::missing_code;
-using posix::HostFile;
+using standin::fail_errno;
+using standin::host_path;
+using standin::missing_code;
+using standin::HostFile;
 
 namespace {
 
@@ -57,7 +57,7 @@ bool openers_allow(const FileId& file, std::uint32_t needed) {
 // Executables of running processes, which Windows keeps from being replaced or deleted.
 std::vector<FileId> running_images() {
     std::vector<FileId> images;
-    for (const std::string& id : posix::host_process_ids()) {
+    for (const std::string& id : standin::host_process_ids()) {
         struct stat info {};
         if (::stat(("/proc/" + id + "/exe").c_str(), &info) == 0) images.push_back(id_of(info));
     }
@@ -102,7 +102,7 @@ Status write_all(int fd, std::span<const std::byte> data) {
 // Removes what the folder holds, never following a link; goes on past failures and reports
 // the first.
 Status clear_folder(HostFile held, const std::vector<FileId>& images) {
-    posix::HostDir dir(::fdopendir(held.get()));
+    standin::HostDir dir(::fdopendir(held.get()));
     if (!dir) return fail_errno(errno);
     // The listing owns the descriptor from here on.
     const int folder = held.release();
@@ -252,7 +252,7 @@ Result<FileAttributes> file_attributes(std::string_view path) {
 Result<std::vector<std::string>> list_directory(std::string_view path) {
     auto host = host_path(path);
     if (!host) return fail(host.error().code);
-    posix::HostDir dir(::opendir(host->c_str()));
+    standin::HostDir dir(::opendir(host->c_str()));
     if (!dir) {
         if (errno == ENOTDIR) {
             struct stat info {};
@@ -397,7 +397,7 @@ Result<std::string> canonical_path(std::string_view path) {
     if (!host) return fail(host.error().code);
     char real[PATH_MAX];
     if (!::realpath(host->c_str(), real)) return fail_on(*host, errno);
-    const std::string name = posix::windows_path(real);
+    const std::string name = standin::windows_path(real);
     if (name.starts_with("\\\\")) return "\\\\?\\UNC\\" + name.substr(2);
     return "\\\\?\\" + name;
 }
@@ -463,7 +463,7 @@ Result<FolderLocation> folder_location(std::string_view path) {
     const auto length = ::readlink(("/proc/self/fd/" + std::to_string(folder.get())).c_str(), real, sizeof real);
     if (length < 0) return fail_errno(errno);
     if (static_cast<std::size_t>(length) == sizeof real) return fail(win32::ERROR_FILENAME_EXCED_RANGE);
-    const std::string name = posix::windows_path(std::string_view(real, static_cast<std::size_t>(length)));
+    const std::string name = standin::windows_path(std::string_view(real, static_cast<std::size_t>(length)));
     FolderLocation location;
     location.final_path = name.starts_with("\\\\") ? "\\\\?\\UNC\\" + name.substr(2) : "\\\\?\\" + name;
     location.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};

@@ -1,5 +1,5 @@
 // Stand-in machine: where the machine lives and how Windows paths map to host paths and back.
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "platform/hex.h"
-#include "platform/posix/internal.h"
+#include "platform/standin/internal.h"
 #include "windows_paths/paths.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::optional<std::string> find_entry_ignoring_case(const std::string& folder, s
     return found;
 }
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

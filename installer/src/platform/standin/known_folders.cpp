@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "platform/environment.h"
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 #include "windows_paths/paths.h"
 
 namespace molvex::platform {
@@ -16,8 +16,8 @@ namespace molvex::platform {
 Result<std::string> current_exe_path() {
     char exe[PATH_MAX];
     const auto length = ::readlink("/proc/self/exe", exe, sizeof exe);
-    if (length < 0) return posix::fail_errno(errno);
-    return posix::windows_path(std::string_view(exe, static_cast<std::size_t>(length)));
+    if (length < 0) return standin::fail_errno(errno);
+    return standin::windows_path(std::string_view(exe, static_cast<std::size_t>(length)));
 }
 
 std::optional<std::string> desktop_folder() {
@@ -26,8 +26,8 @@ std::optional<std::string> desktop_folder() {
     const EnvVar profile = env_var("USERPROFILE");
     if (!profile.is_unicode()) return std::nullopt;
     std::string desktop = windows_paths::join(profile.value, "Desktop");
-    const auto host = posix::host_path(desktop);
-    if (!host || !posix::is_host_directory(*host)) return std::nullopt;
+    const auto host = standin::host_path(desktop);
+    if (!host || !standin::is_host_directory(*host)) return std::nullopt;
     return desktop;
 }
 
