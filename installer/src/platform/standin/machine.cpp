@@ -1,6 +1,8 @@
 // Stand-in machine: where the machine lives and how Windows paths map to host paths and back.
 #include "platform/standin/machine.h"
 
+#include "platform/standin/host_folders.h"
+
 #include <dirent.h>
 #include <limits.h>
 #include <pwd.h>
@@ -298,5 +300,13 @@ std::optional<std::string> find_entry_ignoring_case(const std::string& folder, s
     }
     return found;
 }
+
+std::optional<std::string> host_folder_to_show(std::string_view windows_folder) {
+    auto host = host_path(windows_folder);
+    if (!host) return std::nullopt;
+    return std::move(*host);
+}
+
+std::string windows_folder_chosen(std::string_view host_folder) { return windows_path(host_folder); }
 
 }  // namespace molvex::platform::standin
