@@ -79,6 +79,23 @@ TEST_F(Files, NamesOutsideAsciiRoundTrip) {
     EXPECT_EQ(*canonical, "\\\\?\\" + name);
 }
 
+// "\xED\xA0\x80" is how the platform layer writes a lone U+D800, which is no Unicode at all. Windows
+// names a folder so; Wine refuses the name. Either way no parent may be made under another name.
+TEST_F(Files, AFolderNameThatIsNotUnicodeStaysExact) {
+    const std::string lone = "bad\xED\xA0\x80" "folder";
+    const std::string deepest = path(lone + "\\deeper\\deepest");
+    const Status made = create_directories(deepest);
+    const auto names = list_directory(folder());
+    ASSERT_TRUE(names);
+    if (!made) {
+        EXPECT_EQ(*names, std::vector<std::string>{}) << "a parent made under a replacement character";
+        return;
+    }
+    EXPECT_EQ(*names, std::vector<std::string>{lone});
+    EXPECT_TRUE(file_attributes(path(lone + "\\deeper"))->directory);
+    EXPECT_EQ(canonical_path(deepest), "\\\\?\\" + deepest);
+}
+
 TEST_F(Files, ACreatedFileIsHeldWithItsShareModeAndRenamedByItsHandle) {
     const std::string file = path("held.bin");
     auto exclusive = create_for_writing(file, share::read);

@@ -14,11 +14,11 @@
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 
 namespace platform = molvex::platform;
-using platform::posix::same_name;
+using platform::standin::same_name;
 
 namespace {
 
@@ -159,13 +159,13 @@ int rmdir(const std::vector<std::string>& words) {
         print_error(platform::win32::ERROR_INVALID_NAME);
         return 1;
     }
-    const auto host = platform::posix::host_path(words[1]);
+    const auto host = platform::standin::host_path(words[1]);
     if (!host) {
         print_error(host.error().code);
         return 1;
     }
     if (::rmdir(host->c_str()) != 0) {
-        print_error(errno == ENOTDIR ? platform::win32::ERROR_DIRECTORY : platform::posix::win32_code(errno));
+        print_error(errno == ENOTDIR ? platform::win32::ERROR_DIRECTORY : platform::standin::win32_code(errno));
         return 1;
     }
     return 0;

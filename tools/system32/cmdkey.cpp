@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
 int main(int argc, char** argv) {
     const std::string_view arg = argc == 2 ? argv[1] : "";
-    if (arg.size() <= 8 || !molvex::platform::posix::same_name(arg.substr(0, 8), "/delete:")) {
+    if (arg.size() <= 8 || !molvex::platform::standin::same_name(arg.substr(0, 8), "/delete:")) {
         std::printf("\r\nCMDKEY: The command line parameters are incorrect.\r\n\r\n");
         return 1;
     }
-    if (::unlink(molvex::platform::posix::credential_file(arg.substr(8)).c_str()) != 0) {
+    if (::unlink(molvex::platform::standin::credential_file(arg.substr(8)).c_str()) != 0) {
         std::printf(errno == ENOENT ? "\r\nCMDKEY: Element not found.\r\n\r\n" : "\r\nCMDKEY: Access is denied.\r\n\r\n");
         return 1;
     }

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
-using molvex::platform::posix::same_name;
+using molvex::platform::standin::same_name;
 
 int main(int argc, char** argv) {
     std::optional<std::string> image;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 
     bool found = false;
     int status = 0;
-    for (const auto& process : molvex::platform::posix::machine_processes()) {
+    for (const auto& process : molvex::platform::standin::machine_processes()) {
         if (!same_name(process.image_name, *image)) continue;
         found = true;
         if (::kill(process.pid, force ? SIGKILL : SIGTERM) != 0) {

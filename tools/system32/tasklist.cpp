@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/task_list_output.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
-using molvex::platform::posix::same_name;
+using molvex::platform::standin::same_name;
 
 namespace {
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
 
     std::string rows;
-    for (const auto& process : molvex::platform::posix::machine_processes()) {
+    for (const auto& process : molvex::platform::standin::machine_processes()) {
         if (image && !same_name(process.image_name, *image)) continue;
         rows += molvex::tools::task_list_row(process.image_name.c_str(), static_cast<unsigned long>(process.pid),
                                              memory_usage(process.pid).c_str());

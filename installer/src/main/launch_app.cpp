@@ -1,14 +1,14 @@
 #include "main/launch_app.h"
 
 #include "shell/call_args.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 
 namespace molvex::app {
 
 platform::Command launch_command(std::string_view dir) {
     platform::Command command;
-    command.program = system::join(dir, system::product_exe_name);
+    command.program = windows_paths::join(dir, system::product_exe_name);
     command.working_dir = std::string(dir);
     return command;
 }

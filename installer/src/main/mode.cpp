@@ -4,7 +4,7 @@
 
 #include "platform/arguments.h"
 #include "platform/known_folders.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 
 namespace molvex::app {
@@ -17,7 +17,7 @@ bool is_uninstall_mode() {
     if (has_uninstall_switch(platform::process_arguments())) return true;
     const auto exe = platform::current_exe_path();
     if (!exe) return false;
-    const auto name = system::file_name(*exe);
+    const auto name = windows_paths::file_name(*exe);
     return name && system::is_uninstaller_name(*name);
 }
 

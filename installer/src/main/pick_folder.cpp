@@ -3,7 +3,7 @@
 #include "main/json_text.h"
 #include "platform/files.h"
 #include "shell/call_args.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 
 namespace molvex::app {
@@ -13,7 +13,7 @@ std::optional<std::string> dialog_start_folder(std::string_view current) {
     while (candidate) {
         const auto attributes = platform::file_attributes(*candidate);
         if (attributes && attributes->directory) return candidate;
-        candidate = system::parent(*candidate);
+        candidate = windows_paths::parent(*candidate);
     }
     return std::nullopt;
 }
@@ -21,7 +21,7 @@ std::optional<std::string> dialog_start_folder(std::string_view current) {
 std::optional<std::string> pick_folder(shell::AppHandle& app, std::string_view current) {
     auto chosen = app.pick_folder({.title = std::string(folder_dialog_title), .start_folder = dialog_start_folder(current)});
     if (!chosen || system::ends_in_product_folder(*chosen)) return chosen;
-    return system::join(*chosen, system::product_folder_name);
+    return windows_paths::join(*chosen, system::product_folder_name);
 }
 
 void answer_pick_folder(shell::CommandCall& call) {

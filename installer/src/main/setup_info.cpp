@@ -13,7 +13,7 @@
 #include "platform/registry.h"
 #include "setup/install_worker.h"
 #include "setup/uninstall_registration.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 
 namespace molvex::app {
@@ -37,14 +37,14 @@ std::optional<ExistingInstall> existing_install() {
     if (!dir) return std::nullopt;
     auto version = key->read_text("DisplayVersion").value_or("");
     // An entry whose Molvex.exe is gone describes nothing that can be updated.
-    if (!platform::file_attributes(system::join(*dir, system::product_exe_name))) return std::nullopt;
+    if (!platform::file_attributes(windows_paths::join(*dir, system::product_exe_name))) return std::nullopt;
     return ExistingInstall{std::move(*dir), std::move(version)};
 }
 
 std::optional<std::string> own_folder() {
     const auto exe = platform::current_exe_path();
     if (!exe) return std::nullopt;
-    return system::parent(*exe);
+    return windows_paths::parent(*exe);
 }
 
 std::string saved_theme() {

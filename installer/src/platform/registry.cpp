@@ -10,15 +10,6 @@ namespace molvex::platform {
 
 namespace {
 
-std::u16string utf16_units(const std::vector<std::byte>& data) {
-    std::u16string units(data.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(std::to_integer<unsigned>(data[2 * i]) |
-                                         (std::to_integer<unsigned>(data[2 * i + 1]) << 8));
-    }
-    return units;
-}
-
 }  // namespace
 
 std::optional<std::string> RegistryKey::read_text(std::string_view name) const {
@@ -28,7 +19,7 @@ std::optional<std::string> RegistryKey::read_text(std::string_view name) const {
     if (type != reg_type::REG_SZ && type != reg_type::REG_EXPAND_SZ && type != reg_type::REG_MULTI_SZ) {
         return std::nullopt;
     }
-    std::u16string units = utf16_units(value->data);
+    std::u16string units = utf16le_units(value->data);
     while (!units.empty() && units.back() == u'\0') units.pop_back();
     if (type == reg_type::REG_MULTI_SZ) {
         for (auto& unit : units) {
@@ -41,12 +32,7 @@ std::optional<std::string> RegistryKey::read_text(std::string_view name) const {
 Status RegistryKey::set_string(std::string_view name, std::string_view text) {
     std::u16string units = utf8_to_utf16(text);
     units += u'\0';
-    RegistryValue value{reg_type::REG_SZ, std::vector<std::byte>(units.size() * 2)};
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        value.data[2 * i] = static_cast<std::byte>(units[i] & 0xFF);
-        value.data[2 * i + 1] = static_cast<std::byte>(units[i] >> 8);
-    }
-    return write_value(name, value);
+    return write_value(name, {reg_type::REG_SZ, utf16le_bytes(units)});
 }
 
 Status RegistryKey::set_dword(std::string_view name, std::uint32_t number) {

@@ -129,4 +129,23 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::vector<std::byte> utf16le_bytes(std::u16string_view units) {
+    std::vector<std::byte> bytes;
+    bytes.reserve(units.size() * 2);
+    for (const char16_t unit : units) {
+        bytes.push_back(static_cast<std::byte>(unit & 0xFF));
+        bytes.push_back(static_cast<std::byte>(unit >> 8));
+    }
+    return bytes;
+}
+
+std::u16string utf16le_units(std::span<const std::byte> bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
+                                         (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8));
+    }
+    return units;
+}
+
 }  // namespace molvex::platform

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace molvex::platform {
 
@@ -18,6 +20,11 @@ std::string utf16_to_utf8_lossy(std::u16string_view text);
 std::string utf16_to_wtf8(std::u16string_view text);
 // Nothing when the UTF-16 is ill-formed.
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view text);
+// UTF-16 as the little-endian bytes that registry values and files store, and back; an odd last
+// byte is dropped.
+std::vector<std::byte> utf16le_bytes(std::u16string_view units);
+std::u16string utf16le_units(std::span<const std::byte> bytes);
+
 // Ill-formed UTF-8 sequences become U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

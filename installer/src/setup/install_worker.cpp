@@ -6,12 +6,15 @@
 #include "setup/close_running.h"
 #include "setup/shortcut.h"
 #include "setup/uninstall_registration.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 #include "system/real_location.h"
 #include "system/unicode.h"
 
 namespace molvex::setup {
+
+// The key is named after the product, by the same name as its folder.
+static_assert(settings_key.ends_with(std::string("\\") + std::string(system::product_folder_name)));
 namespace {
 
 using Failure = std::unexpected<std::string>;
@@ -24,7 +27,7 @@ Failure fail(std::string message) { return Failure(std::move(message)); }
 // under other texts.
 bool inside_windows_folder(std::string_view full_folder) {
     const std::string windows = system::windows_dir();
-    return system::to_lower(full_folder).starts_with(system::to_lower(system::full_form(windows))) ||
+    return system::to_lower(full_folder).starts_with(system::to_lower(windows_paths::full_form(windows))) ||
            system::really_lies_within(full_folder, windows);
 }
 
@@ -34,7 +37,7 @@ bool needs_own_folder(std::string_view folder) {
     if (!attributes || !attributes->directory) return false;
     auto entries = platform::list_directory(folder);
     if (!entries || entries->empty()) return false;
-    if (platform::file_attributes(system::join(folder, system::product_exe_name))) return false;
+    if (platform::file_attributes(windows_paths::join(folder, system::product_exe_name))) return false;
     return !system::ends_in_product_folder(folder);
 }
 
@@ -52,12 +55,12 @@ std::expected<void, std::string> store_theme(std::string_view theme) {
 std::expected<void, std::string> place_uninstaller(std::string_view folder) {
     auto own_path = platform::current_exe_path();
     if (!own_path) return fail(platform::error_text(own_path.error()));
-    const std::string target = system::join(folder, system::uninstaller_file_name);
-    if (system::same_path(*own_path, target)) return {};
+    const std::string target = windows_paths::join(folder, system::uninstaller_file_name);
+    if (windows_paths::same_path(*own_path, target)) return {};
     const auto failed = [](platform::OsError error) {
         return fail("Could not create the uninstaller: " + platform::error_text(error));
     };
-    const std::string fresh = system::join(folder, temporary_uninstaller_name);
+    const std::string fresh = windows_paths::join(folder, temporary_uninstaller_name);
     auto copy = platform::copy_to_new_file(*own_path, fresh, platform::share::read);
     if (!copy) return failed(copy.error());
     if (auto renamed = copy->rename_to(target); !renamed) return failed(renamed.error());
@@ -82,12 +85,12 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
     const std::string chosen = system::trim_white_space(dir);
     // From here on the folder is the one Windows would open, so that no other spelling of it
     // passes the tests below and no ".." reaches the links and the registration.
-    std::string folder = system::full_form(chosen);
-    if (!system::is_absolute(chosen) || !system::has_parent(folder)) {
+    std::string folder = windows_paths::full_form(chosen);
+    if (!windows_paths::is_absolute(chosen) || !windows_paths::has_parent(folder)) {
         return fail("Choose a full folder path, for example C:\\Program Files\\Molvex.");
     }
     if (inside_windows_folder(folder)) return fail("Molvex can't be installed inside the Windows folder.");
-    if (needs_own_folder(folder)) folder = system::join(folder, system::product_folder_name);
+    if (needs_own_folder(folder)) folder = windows_paths::join(folder, system::product_folder_name);
 
     if (!system::is_valid_theme(theme)) return fail("Unknown theme");
     if (auto stored = store_theme(theme); !stored) return Failure(stored.error());
@@ -100,7 +103,7 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
     }
     auto extracted = extract_payload(progress, folder, payload, chunk_pause);
     if (!extracted) return Failure(extracted.error());
-    const std::string exe = system::join(folder, system::product_exe_name);
+    const std::string exe = windows_paths::join(folder, system::product_exe_name);
     // Renamed by the open handle: the verified bytes are the ones that become Molvex.exe.
     if (auto replaced = extracted->rename_to(exe); !replaced) {
         return fail("Could not replace Molvex.exe (is it still open?): " + platform::error_text(replaced.error()));
@@ -114,7 +117,7 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
     if (auto linked = write_shortcuts(folder, exe, desktop); !linked) return Failure(linked.error());
 
     progress("register", 0.94);
-    if (auto registered = register_uninstall(folder, exe, system::join(folder, system::uninstaller_file_name)); !registered) {
+    if (auto registered = register_uninstall(folder, exe, windows_paths::join(folder, system::uninstaller_file_name)); !registered) {
         return Failure(registered.error());
     }
 

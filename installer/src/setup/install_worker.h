@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "setup/payload.h"
-#include "setup/progress.h"
+#include "setup/progress_sink.h"
 
 namespace molvex::setup {
 

@@ -13,7 +13,7 @@
 #include "config/payload.h"
 #include "platform/digest.h"
 #include "platform/files.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::setup {
 namespace {
@@ -83,7 +83,7 @@ Payload embedded_payload() {
 std::expected<platform::WritableFile, std::string> extract_payload(const ProgressSink& progress, std::string_view folder,
                                                  const Payload& payload, std::chrono::milliseconds chunk_pause) {
     const double plain_size = plain_size_for_progress(payload.plain_size_text);
-    const std::string path = system::join(folder, temporary_exe_name);
+    const std::string path = windows_paths::join(folder, temporary_exe_name);
 
     // Nobody else may write or delete the file between writing it and giving it its final name:
     // what is checked here is what is later run with administrator rights.

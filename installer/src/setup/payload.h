@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "setup/progress.h"
+#include "setup/progress_sink.h"
 
 namespace molvex::setup {
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/hex.h"
 #include "platform/known_folders.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 #include "system/unicode.h"
 
@@ -39,9 +40,8 @@ std::string parting_name() {
     // nothing in it.
     std::random_device random;
     const std::uint64_t draw = (std::uint64_t{random()} << 32) | random();
-    static constexpr char digits[] = "0123456789abcdef";
     std::string name = "uninstall-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += digits[(draw >> shift) & 0xf];
+    for (int shift = 60; shift >= 0; shift -= 4) name += platform::hex_digit(static_cast<unsigned>(draw >> shift));
     return name + ".old";
 }
 
@@ -49,7 +49,7 @@ std::string parting_name() {
 
 platform::Command self_delete_command(std::string_view exe_path, std::string_view folder) {
     platform::Command command;
-    command.program = system::join(system::windows_dir(), "System32\\cmd.exe");
+    command.program = windows_paths::join(system::windows_dir(), "System32\\cmd.exe");
     // "/v:off": with delayed expansion on for the machine, a "!" in a path would expand as well.
     command.args = {"/d", "/v:off", "/c"};
     // cmd.exe reads its command text as it stands; ordinary quoting would break the inner quotes.
@@ -77,13 +77,13 @@ void schedule_self_delete(bool uninstall_mode, bool event_loop_exited) {
 
     const auto exe = platform::current_exe_path();
     if (!exe) return;
-    const auto folder = system::parent(*exe);
-    const auto name = system::file_name(*exe);
+    const auto folder = windows_paths::parent(*exe);
+    const auto name = windows_paths::file_name(*exe);
     if (!folder || folder->empty() || !name || !system::is_uninstaller_name(*name)) return;
     // Under a name of its own, the exiting uninstaller is all that the delayed delete can reach:
     // an uninstall.exe that an install puts in place meanwhile keeps its name. A rename that
     // fails schedules nothing.
-    const std::string parting = system::join(*folder, parting_name());
+    const std::string parting = windows_paths::join(*folder, parting_name());
     if (!platform::rename_to_new_name(*exe, parting)) return;
     if (!platform::start_detached(self_delete_command(parting, *folder))) {
         (void)platform::rename_to_new_name(parting, *exe);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/utf16.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::setup {
 namespace {
@@ -117,8 +117,8 @@ std::vector<std::byte> file_system_item(std::string_view name, bool is_file) {
 std::vector<std::byte> id_list(std::string_view target) {
     std::vector<std::vector<std::byte>> items = {computer_item(), drive_item(target)};
     std::vector<std::string> names;
-    for (const auto& part : system::components(target)) {
-        if (part.kind != system::PathComponent::Kind::prefix && part.kind != system::PathComponent::Kind::root) {
+    for (const auto& part : windows_paths::components(target)) {
+        if (part.kind != windows_paths::PathComponent::Kind::prefix && part.kind != windows_paths::PathComponent::Kind::root) {
             names.push_back(part.text);
         }
     }

@@ -1,10 +1,10 @@
 #include "setup/shortcut.h"
 
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "setup/shell_link.h"
-#include "system/paths.h"
+#include "system/queries.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::setup {
 namespace {
@@ -16,21 +16,17 @@ std::string io_error(platform::OsError error) { return "io:" + platform::error_t
 }  // namespace
 
 ShortcutPaths shortcut_paths() {
-    platform::EnvVar program_data = platform::env_var("ProgramData");
-    // A folder from the environment counts only when it is a full path.
-    std::string data_dir = program_data.is_set() && system::is_drive_or_network_path(program_data.value)
-                               ? program_data.value
-                               : "C:\\ProgramData";
+    const std::string data_dir = system::full_path_from_environment("ProgramData").value_or("C:\\ProgramData");
     ShortcutPaths paths;
-    paths.start_menu = system::join(data_dir, "Microsoft\\Windows\\Start Menu\\Programs\\Molvex.lnk");
-    if (auto desktop = platform::desktop_folder()) paths.desktop = system::join(*desktop, link_name);
+    paths.start_menu = windows_paths::join(windows_paths::join(data_dir, "Microsoft\\Windows\\Start Menu\\Programs"), link_name);
+    if (auto desktop = platform::desktop_folder()) paths.desktop = windows_paths::join(*desktop, link_name);
     return paths;
 }
 
 std::expected<void, std::string> create_shortcut(std::string_view target, std::string_view working_dir,
                                                  std::string_view link_path) {
     // A folder that cannot be made shows up when the file is created.
-    if (auto folder = system::parent(link_path); folder && !folder->empty()) {
+    if (auto folder = windows_paths::parent(link_path); folder && !folder->empty()) {
         (void)platform::create_directories(*folder);
     }
 
@@ -42,7 +38,7 @@ std::expected<void, std::string> create_shortcut(std::string_view target, std::s
     const auto content = shell_link_bytes({
         .target = std::string(target),
         .working_dir = std::string(working_dir),
-        .relative_name = system::file_name(*canonical).value_or(""),
+        .relative_name = windows_paths::file_name(*canonical).value_or(""),
         .target_size = attributes->size,
     });
 

@@ -1,3 +1,4 @@
+#include "system/queries.h"
 #include "setup/uninstall_registration.h"
 
 #include <charconv>
@@ -6,6 +7,9 @@
 #include "config/payload.h"
 
 namespace molvex::setup {
+
+// The key is named after the product, by the same name as its folder.
+static_assert(uninstall_key.ends_with(std::string("\\") + std::string(system::product_folder_name)));
 namespace {
 
 std::expected<void, std::string> as_text(platform::Status status) {

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
@@ -12,7 +11,7 @@
 #include "setup/self_delete.h"
 #include "setup/shortcut.h"
 #include "setup/uninstall_registration.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 #include "system/queries.h"
 
 namespace molvex::setup {
@@ -69,9 +68,9 @@ std::string undo_failure_text(std::uint32_t exit_code) {
 std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSink& progress, bool revert,
                                                                const UndoWait& wait) {
     const auto exe = platform::current_exe_path();
-    const auto folder = exe ? system::parent(*exe) : std::nullopt;
+    const auto folder = exe ? windows_paths::parent(*exe) : std::nullopt;
     if (!folder || folder->empty()) return std::unexpected("Could not find the Molvex folder");
-    const std::string product = system::join(*folder, system::product_exe_name);
+    const std::string product = windows_paths::join(*folder, system::product_exe_name);
 
     progress("prepare", 0.05);
     close_running_product();
@@ -99,10 +98,8 @@ std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSin
     }
 
     if (outcome.reverted) {
-        // A relative value would name a folder beside whatever the working folder is.
-        const platform::EnvVar local = platform::env_var("LOCALAPPDATA");
-        if (local.is_set() && system::is_drive_or_network_path(local.value)) {
-            (void)platform::delete_tree(system::join(local.value, system::product_folder_name));
+        if (const auto local = system::full_path_from_environment("LOCALAPPDATA")) {
+            (void)platform::delete_tree(windows_paths::join(*local, system::product_folder_name));
         }
     }
 

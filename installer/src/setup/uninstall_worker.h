@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "setup/progress.h"
+#include "setup/progress_sink.h"
 
 namespace molvex::setup {
 

@@ -97,6 +97,8 @@ public:
     Builder& folder_dialog_plugin();
     Builder& command_handler(CommandHandler handler);
     // Fails with the shell's description of what went wrong (no display, loop cannot start, ...).
+    // Defined by the web-view backend that CMake picks: webkitgtk/gtk_app.cpp on Linux,
+    // no_web_view.cpp in the Windows build.
     std::expected<std::unique_ptr<App>, std::string> build(ApplicationContext context);
 
 private:

@@ -1,6 +1,7 @@
 // Small system queries that the shell and the engine share.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace molvex::system {
 
 inline constexpr std::string_view product_folder_name = "Molvex";
 inline constexpr std::string_view product_exe_name = "Molvex.exe";
+
+// The variable's value when it is a full path: a relative one would name a folder beside
+// whatever the working folder is.
+std::optional<std::string> full_path_from_environment(std::string_view variable);
 
 // %SystemRoot% as it stands when it is a full path, else C:\Windows.
 std::string windows_dir();

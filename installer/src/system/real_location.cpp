@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::system {
 namespace {
@@ -19,7 +19,7 @@ std::optional<platform::FolderLocation> deepest_existing_folder(std::string_view
             code != platform::win32::ERROR_DIRECTORY) {
             return std::nullopt;
         }
-        auto up = parent(level);
+        auto up = windows_paths::parent(level);
         if (!up || up->empty()) return std::nullopt;
         level = std::move(*up);
     }
@@ -34,7 +34,7 @@ bool really_lies_within(std::string_view full_path, std::string_view folder) {
     // A final path holds no links, so the folders above it by name are the ones that hold it.
     while (level) {
         if (level->identity == target->identity) return true;
-        const auto up = parent(level->final_path);
+        const auto up = windows_paths::parent(level->final_path);
         if (!up) return false;
         auto next = platform::folder_location(*up);
         if (!next) return false;

@@ -6,7 +6,7 @@
 
 #include "config/page_table.h"
 #include "pack/pack.h"
-#include "shell/page_server.h"
+#include "shell/page_lookup.h"
 
 namespace molvex::config {
 namespace {

@@ -11,7 +11,7 @@
 #include "main/dispatch.h"
 #include "main/progress.h"
 #include "platform/error.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ public:
     Machine() {
         root_ = (std::filesystem::temp_directory_path() / "molvex-bench-XXXXXX").string();
         if (!::mkdtemp(root_.data())) throw std::runtime_error("cannot make a machine folder");
-        if (const auto seeded = molvex::platform::posix::seed_machine(root_, MOLVEX_MACHINE_TOOLS); !seeded) {
+        if (const auto seeded = molvex::platform::standin::seed_machine(root_, MOLVEX_MACHINE_TOOLS); !seeded) {
             throw std::runtime_error(molvex::platform::error_text(seeded.error()));
         }
         ::setenv("MOLVEX_MACHINE", root_.c_str(), 1);

@@ -14,7 +14,7 @@
 #include "platform/known_folders.h"
 #include "platform/registry.h"
 #include "platform/utf16.h"
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::app {
 namespace {
@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(key(root, subkey).set_string(name, text)) << name;
     }
 
-    void install_molvex_in(std::string_view dir) { write_file(system::join(dir, "Molvex.exe"), {'M', 'Z'}); }
+    void install_molvex_in(std::string_view dir) { write_file(windows_paths::join(dir, "Molvex.exe"), {'M', 'Z'}); }
 
     static std::string info_json(bool uninstall = false) { return to_json(read_setup_info(uninstall)); }
 
@@ -165,7 +165,7 @@ TEST_F(SetupInfoTest, ExpandableAndMultiStringLocationsAreTakenAsStored) {
 TEST_F(SetupInfoTest, UninstallModeWithoutAnEntryProposesTheProgramsOwnFolder) {
     const auto exe = platform::current_exe_path();
     ASSERT_TRUE(exe);
-    const auto own = system::parent(*exe);
+    const auto own = windows_paths::parent(*exe);
     ASSERT_TRUE(own);
     EXPECT_EQ(info_json(true), expected("uninstall", *own, "null", false, "dark"));
 }

@@ -7,9 +7,9 @@
 #include "machine_files.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,4 +156,4 @@ TEST(SameName, IgnoresLetterCaseAsWindowsDoes) {
 }
 
 }  // namespace
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

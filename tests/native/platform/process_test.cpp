@@ -10,7 +10,7 @@
 #include "deadline.h"
 #include "machine_files.h"
 #include "platform/error.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 #include "platform/process.h"
 
 namespace molvex::platform {
@@ -36,7 +36,7 @@ TEST(CommandLine, QuotesArgumentsSoTheWindowsSplittingReadsThemBack) {
         const Command command{"C:\\Windows\\System32\\tasklist.exe", {c.arg}, std::nullopt, std::nullopt, 0, {}};
         const std::string line = command_line(command);
         EXPECT_EQ(line, "\"C:\\Windows\\System32\\tasklist.exe\" " + c.quoted);
-        EXPECT_EQ(posix::split_command_line(line), (std::vector<std::string>{command.program, c.arg})) << line;
+        EXPECT_EQ(standin::split_command_line(line), (std::vector<std::string>{command.program, c.arg})) << line;
     }
 }
 

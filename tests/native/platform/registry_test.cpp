@@ -6,7 +6,7 @@
 
 #include "machine_files.h"
 #include "platform/error.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 #include "platform/registry.h"
 
 namespace molvex::platform {

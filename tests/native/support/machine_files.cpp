@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/error.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
 extern char** environ;
 
@@ -21,7 +21,7 @@ namespace molvex::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace posix = platform::posix;
+namespace standin = platform::standin;
 
 std::string system32(const std::string& root) { return root + "/drives/c/Windows/System32"; }
 
@@ -31,7 +31,7 @@ void MachineFiles::SetUp() {
     std::string folder = (fs::temp_directory_path() / "molvex-machine-XXXXXX").string();
     ASSERT_NE(::mkdtemp(folder.data()), nullptr) << "cannot make a temporary machine folder";
     root_ = folder;
-    const auto seeded = posix::seed_machine(root_, MOLVEX_MACHINE_TOOLS);
+    const auto seeded = standin::seed_machine(root_, MOLVEX_MACHINE_TOOLS);
     ASSERT_TRUE(seeded) << platform::error_text(seeded.error());
     remember_variable("MOLVEX_MACHINE");
     ::setenv("MOLVEX_MACHINE", root_.c_str(), 1);
@@ -43,7 +43,7 @@ void MachineFiles::SetUp() {
         for (char** entry = environ; entry && *entry; ++entry) {
             const std::string_view text(*entry);
             const std::string host_name(text.substr(0, text.find('=')));
-            if (posix::same_name(host_name, name)) hidden.push_back(host_name);
+            if (standin::same_name(host_name, name)) hidden.push_back(host_name);
         }
     }
     for (const auto& name : hidden) {
@@ -77,7 +77,7 @@ void MachineFiles::TearDown() {
 }
 
 std::string MachineFiles::host(std::string_view path) const {
-    auto mapped = posix::host_path(path);
+    auto mapped = standin::host_path(path);
     if (!mapped) {
         ADD_FAILURE() << std::string(path) << " names no host path: " << platform::error_text(mapped.error());
         return root_ + "/unmapped";
@@ -90,7 +90,7 @@ void MachineFiles::add_drive(char letter) {
 }
 
 bool MachineFiles::file_exists(std::string_view path) const {
-    auto mapped = posix::host_path(path);
+    auto mapped = standin::host_path(path);
     std::error_code error;
     return mapped && fs::exists(*mapped, error);
 }
@@ -136,7 +136,7 @@ void MachineFiles::set_environment(std::string_view name, std::string_view value
 }
 
 void MachineFiles::unset_environment(std::string_view name) {
-    // The empty text hides the machine's value too; see platform/posix/machine.h.
+    // The empty text hides the machine's value too; see platform/standin/machine.h.
     set_environment(name, "");
 }
 
@@ -182,7 +182,7 @@ int MachineFiles::tool_runs(std::string_view tool) const {
 void MachineFiles::replace_tool_with_no_op(std::string_view tool) { write_tool_script(tool, "exit 0"); }
 
 std::vector<std::string> MachineFiles::registry_value_names(platform::RegistryRoot root, std::string_view subkey) const {
-    auto names = posix::registry_value_names(root, subkey);
+    auto names = standin::registry_value_names(root, subkey);
     if (!names) {
         ADD_FAILURE() << "cannot list the values of " << std::string(subkey) << ": " << platform::error_text(names.error());
         return {};
@@ -191,14 +191,14 @@ std::vector<std::string> MachineFiles::registry_value_names(platform::RegistryRo
 }
 
 void MachineFiles::store_credential(std::string_view target) {
-    std::ofstream out(posix::credential_file(target), std::ios::trunc);
+    std::ofstream out(standin::credential_file(target), std::ios::trunc);
     out << "user=molvex\n";
     if (!out.flush()) ADD_FAILURE() << "cannot store the credential " << std::string(target);
 }
 
 bool MachineFiles::has_credential(std::string_view target) const {
     std::error_code error;
-    return fs::exists(posix::credential_file(target), error);
+    return fs::exists(standin::credential_file(target), error);
 }
 
 }  // namespace molvex::testing

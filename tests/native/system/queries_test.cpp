@@ -3,6 +3,7 @@
 #include "machine_files.h"
 #include "platform/process.h"
 #include "system/queries.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::system {
 namespace {
@@ -56,6 +57,34 @@ TEST_F(SystemQueries, ProductNotRunningWhenTaskListIsMissing) {
     start_molvex(R"(C:\Program Files\Molvex\Molvex.exe)");
     remove_tree(R"(C:\Windows\System32\tasklist.exe)");
     EXPECT_FALSE(is_product_running());
+}
+
+TEST(ProductFolderRule, LastComponentMustBeMolvexExactly) {
+    const struct {
+        const char* path;
+        bool product;
+        const char* appended;
+    } cases[] = {
+        {R"(C:\Program Files\Molvex)", true, nullptr},
+        {R"(C:\Program Files\Molvex\)", true, nullptr},
+        {R"(C:\Apps\Molvex\.)", true, nullptr},
+        {R"(C:\Program Files\molvex)", false, R"(C:\Program Files\molvex\Molvex)"},
+        {R"(C:\Apps\Molvex.old)", false, R"(C:\Apps\Molvex.old\Molvex)"},
+        {R"(D:\)", false, R"(D:\Molvex)"},
+        {R"(C:\Molvex\..)", false, nullptr},
+        {"", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ends_in_product_folder(c.path), c.product) << c.path;
+        if (c.appended != nullptr) {
+            EXPECT_EQ(windows_paths::join(c.path, product_folder_name), c.appended);
+        }
+    }
+}
+
+TEST(ThemeNames, ExactlyThreeValidNames) {
+    for (const char* valid : {"dark", "light", "system"}) EXPECT_TRUE(is_valid_theme(valid)) << valid;
+    for (const char* invalid : {"Dark", "dark ", "", "blue", "Light"}) EXPECT_FALSE(is_valid_theme(invalid)) << invalid;
 }
 
 }  // namespace

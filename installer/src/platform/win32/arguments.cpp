@@ -9,11 +9,10 @@ namespace molvex::platform {
 
 std::vector<std::string> process_arguments() {
     int count = 0;
-    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const win32_backend::LocalMemory<wchar_t*> argv(::CommandLineToArgvW(::GetCommandLineW(), &count));
     std::vector<std::string> args;
     if (!argv) return args;
-    for (int i = 0; i < count; ++i) args.push_back(win32_backend::narrow_lossy(argv[i]));
-    ::LocalFree(argv);
+    for (int i = 0; i < count; ++i) args.push_back(win32_backend::narrow_lossy(argv.get()[i]));
     return args;
 }
 

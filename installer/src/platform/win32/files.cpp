@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "windows_paths/paths.h"
 
 #include <winternl.h>
 
@@ -31,19 +32,6 @@ Result<Handle> open_for_query(const std::wstring& path) {
 }
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// The folder that holds the path, or nothing for a root ("C:\", "\\server\share", "\\?\C:\").
-std::optional<std::wstring> parent_of(std::wstring path) {
-    while (!path.empty() && is_separator(path.back())) path.pop_back();
-    const auto cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return std::nullopt;
-    std::wstring parent = path.substr(0, cut);
-    if (parent.empty() || parent.ends_with(L':') || parent == L"\\\\?" || parent == L"\\\\.") return std::nullopt;
-    if (parent.starts_with(L"\\\\") && std::count_if(parent.begin() + 2, parent.end(), is_separator) < 1) {
-        return std::nullopt;
-    }
-    return parent;
-}
 
 std::wstring child_of(const std::wstring& folder, std::wstring_view name) {
     std::wstring child = folder;
@@ -237,7 +225,7 @@ Result<std::string> object_path(HANDLE handle) {
     const auto& name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data())->Name;
     const std::wstring_view text(name.Buffer, name.Length / sizeof(wchar_t));
     if (!text.starts_with(L"\\??\\")) return fail(ERROR_MORE_DATA);
-    return win32_backend::narrow_lossy(L"\\\\?\\" + std::wstring(text.substr(4)));
+    return win32_backend::narrow_exact(L"\\\\?\\" + std::wstring(text.substr(4)));
 }
 
 }  // namespace
@@ -315,16 +303,15 @@ Result<FileAttributes> file_attributes(std::string_view path) {
 
 Result<std::vector<std::string>> list_directory(std::string_view path) {
     WIN32_FIND_DATAW entry;
-    HANDLE search = ::FindFirstFileExW(child_of(wide(path), L"*").c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return last_error();
+    const win32_backend::Search search(::FindFirstFileExW(child_of(wide(path), L"*").c_str(), FindExInfoBasic, &entry,
+                                                          FindExSearchNameMatch, nullptr, 0));
+    if (!search) return last_error();
     std::vector<std::string> names;
     do {
         const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..") names.push_back(win32_backend::narrow_lossy(name));
-    } while (::FindNextFileW(search, &entry));
+        if (name != L"." && name != L"..") names.push_back(win32_backend::narrow_exact(name));
+    } while (::FindNextFileW(search.get(), &entry));
     const DWORD end = ::GetLastError();
-    ::FindClose(search);
     if (end != ERROR_NO_MORE_FILES) return fail(end);
     return names;
 }
@@ -334,9 +321,10 @@ Status create_directories(std::string_view path) {
     if (::CreateDirectoryW(folder.c_str(), nullptr)) return {};
     DWORD error = ::GetLastError();
     if (error == ERROR_PATH_NOT_FOUND) {
-        const auto parent = parent_of(folder);
-        if (!parent) return fail(error);
-        if (auto made = create_directories(win32_backend::narrow_lossy(*parent)); !made) return made;
+        // The parent by the same text rules as everywhere, from the exact text it was given.
+        const auto parent = windows_paths::parent(path);
+        if (!parent || parent->empty()) return fail(error);
+        if (auto made = create_directories(*parent); !made) return made;
         if (::CreateDirectoryW(folder.c_str(), nullptr)) return {};
         error = ::GetLastError();
     }
@@ -407,7 +395,7 @@ Result<std::string> canonical_path(std::string_view path) {
         // Too small a buffer is answered with the size needed, terminating NUL included.
         if (length < final_path.size()) {
             final_path.resize(length);
-            return win32_backend::narrow_lossy(final_path);
+            return win32_backend::narrow_exact(final_path);
         }
         final_path.resize(length);
     }

@@ -10,10 +10,9 @@ std::string system_message(std::uint32_t code) {
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const win32_backend::LocalMemory<wchar_t> owned(buffer);
     if (length == 0) return {};
-    std::string text = win32_backend::narrow_lossy(std::wstring_view(buffer, length));
-    ::LocalFree(buffer);
-    return text;
+    return win32_backend::narrow_lossy(std::wstring_view(buffer, length));
 }
 
 }  // namespace molvex::platform

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/scoped_handle.h"
 #include "platform/utf16.h"
 
 namespace molvex::platform::win32_backend {
@@ -33,30 +34,31 @@ inline std::string narrow_exact(std::wstring_view text) { return utf16_to_wtf8(u
 // The calling thread's last error as a failed result.
 inline std::unexpected<OsError> last_error() { return fail(::GetLastError()); }
 
-// Closes a kernel handle when it goes out of scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    HANDLE release() { return std::exchange(handle_, nullptr); }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void reset() {
-        if (handle_) ::CloseHandle(std::exchange(handle_, nullptr));
-    }
-
-private:
-    HANDLE handle_ = nullptr;
+// The kinds of handle the backend owns, one close function each.
+struct KernelHandle {
+    using Value = HANDLE;
+    static Value none() { return nullptr; }
+    static bool valid(Value handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void close(Value handle) { ::CloseHandle(handle); }
 };
+struct FindHandle {
+    using Value = HANDLE;
+    static Value none() { return INVALID_HANDLE_VALUE; }
+    static bool valid(Value handle) { return handle != INVALID_HANDLE_VALUE; }
+    static void close(Value handle) { ::FindClose(handle); }
+};
+// A buffer the system allocated for the caller (FORMAT_MESSAGE_ALLOCATE_BUFFER, CommandLineToArgvW).
+template <typename T>
+struct LocalBuffer {
+    using Value = T*;
+    static Value none() { return nullptr; }
+    static bool valid(Value buffer) { return buffer != nullptr; }
+    static void close(Value buffer) { ::LocalFree(buffer); }
+};
+
+using Handle = ScopedHandle<KernelHandle>;
+using Search = ScopedHandle<FindHandle>;
+template <typename T>
+using LocalMemory = ScopedHandle<LocalBuffer<T>>;
 
 }  // namespace molvex::platform::win32_backend

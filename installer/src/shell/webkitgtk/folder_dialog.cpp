@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/posix/machine.h"
+#include "platform/standin/host_folders.h"
 
 namespace molvex::shell::webkitgtk {
 namespace {
@@ -16,7 +16,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
     std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            chosen = platform::posix::windows_path(file);
+            chosen = platform::standin::windows_folder_chosen(file);
             g_free(file);
         }
     }
@@ -33,7 +33,7 @@ void show_folder_dialog(const FolderDialogOptions& options, Done done) {
                                                     nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     if (options.start_folder) {
-        if (auto host = platform::posix::host_path(*options.start_folder)) {
+        if (auto host = platform::standin::host_folder_to_show(*options.start_folder)) {
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), host->c_str());
         }
     }

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/page_server.h"
+#include "shell/page_lookup.h"
 #include "shell/page_bridge.h"
 #include "shell/shell.h"
 #include "shell/task_runtime.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "shell/page_server.h"
+#include "shell/page_lookup.h"
 
 namespace molvex::shell::webkitgtk {
 namespace {

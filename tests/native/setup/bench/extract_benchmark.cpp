@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "../fixture_payload.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 #include "setup/payload.h"
 
 namespace {
@@ -61,7 +61,7 @@ struct Scratch {
         char pattern[] = "/tmp/molvex-bench-XXXXXX";
         if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
         host = pattern;
-        windows = molvex::platform::posix::windows_path(host);
+        windows = molvex::platform::standin::windows_path(host);
     }
     ~Scratch() { fs::remove_all(host); }
     std::string host;

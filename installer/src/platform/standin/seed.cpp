@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 namespace {
 
@@ -94,4 +94,4 @@ Status seed_machine(std::string_view root_text, std::string_view tool_dir) {
                             "TMP=" + home + "\\AppData\\Local\\Temp\n");
 }
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

@@ -3,7 +3,7 @@
 
 #include "config/page_table.h"
 #include "config/security.h"
-#include "shell/page_server.h"
+#include "shell/page_lookup.h"
 
 namespace {
 

@@ -15,13 +15,14 @@
 #include <fstream>
 #include <mutex>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/hex.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 #include "platform/utf16.h"
 
 namespace molvex::platform {
 
-using posix::fail_errno;
+using standin::fail_errno;
 
 namespace {
 
@@ -36,7 +37,7 @@ struct StoredValue {
 };
 
 std::string root_folder(RegistryRoot root) {
-    return posix::machine_root() + "/registry/" +
+    return standin::machine_root() + "/registry/" +
            (root == RegistryRoot::local_machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
 }
 
@@ -52,28 +53,23 @@ std::vector<std::string_view> key_names(std::string_view subkey) {
     return names;
 }
 
-bool is_directory(const std::string& host) {
-    struct stat info {};
-    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The key's folder; with `create`, missing keys on the way are made.
 Result<std::string> key_folder(RegistryRoot root, std::string_view subkey, bool create) {
     std::string folder = root_folder(root);
-    if (!is_directory(folder)) {
+    if (!standin::is_host_directory(folder)) {
         if (!create) return fail(win32::ERROR_FILE_NOT_FOUND);
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) return fail_errno(error.value());
     }
     for (const auto name : key_names(subkey)) {
-        if (const auto entry = posix::find_entry_ignoring_case(folder, name, true)) {
-            folder = posix::join_host(folder, *entry);
-            if (!is_directory(folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+        if (const auto entry = standin::find_entry_ignoring_case(folder, name, true)) {
+            folder = standin::join_host(folder, *entry);
+            if (!standin::is_host_directory(folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
             continue;
         }
         if (!create) return fail(win32::ERROR_FILE_NOT_FOUND);
-        folder = posix::join_host(folder, posix::to_host_name(name));
+        folder = standin::join_host(folder, standin::to_host_name(name));
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail_errno(errno);
     }
     return folder;
@@ -92,7 +88,6 @@ constexpr std::pair<std::uint32_t, std::string_view> type_names[] = {
 };
 
 void append_escaped(std::string& line, std::string_view text) {
-    static constexpr char digits[] = "0123456789abcdef";
     line += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -106,8 +101,7 @@ void append_escaped(std::string& line, std::string_view text) {
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     line += "\\u00";
-                    line += digits[byte >> 4];
-                    line += digits[byte & 0xF];
+                    append_hex_byte(line, byte);
                 } else {
                     line += c;
                 }
@@ -131,11 +125,7 @@ std::string format_line(const StoredValue& stored) {
 
     const auto& data = stored.value.data;
     if (is_string_type(type) && data.size() % 2 == 0) {
-        std::u16string units(data.size() / 2, u'\0');
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            units[i] = static_cast<char16_t>(std::to_integer<unsigned>(data[2 * i]) | (std::to_integer<unsigned>(data[2 * i + 1]) << 8));
-        }
-        if (const auto text = utf16_to_utf8_strict(units)) {
+        if (const auto text = utf16_to_utf8_strict(utf16le_units(data))) {
             append_escaped(line, *text);
             return line;
         }
@@ -148,12 +138,10 @@ std::string format_line(const StoredValue& stored) {
         line += number;
         return line;
     }
-    static constexpr char digits[] = "0123456789abcdef";
     line += "hex:";
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i) line += ',';
-        line += digits[std::to_integer<unsigned>(data[i]) >> 4];
-        line += digits[std::to_integer<unsigned>(data[i]) & 0xF];
+        append_hex_byte(line, std::to_integer<unsigned char>(data[i]));
     }
     return line;
 }
@@ -228,10 +216,7 @@ std::optional<StoredValue> parse_line(std::string_view line) {
     if (data.starts_with('"')) {
         auto text = parse_escaped(line, at);
         if (!text || at != line.size()) return std::nullopt;
-        for (const char16_t unit : utf8_to_utf16(*text)) {
-            stored.value.data.push_back(static_cast<std::byte>(unit & 0xFF));
-            stored.value.data.push_back(static_cast<std::byte>(unit >> 8));
-        }
+        stored.value.data = utf16le_bytes(utf8_to_utf16(*text));
     } else if (data.starts_with("dword:") && data.size() == 14) {
         std::uint32_t number = 0;
         if (std::from_chars(data.data() + 6, data.data() + 14, number, 16).ptr != data.data() + 14) return std::nullopt;
@@ -247,7 +232,7 @@ std::optional<StoredValue> parse_line(std::string_view line) {
 }
 
 Result<std::vector<StoredValue>> read_values(const std::string& folder) {
-    std::ifstream file(posix::join_host(folder, values_file_name), std::ios::binary);
+    std::ifstream file(standin::join_host(folder, values_file_name), std::ios::binary);
     std::vector<StoredValue> values;
     if (!file) return values;
     for (std::string line; std::getline(file, line);) {
@@ -263,7 +248,7 @@ Status write_values(const std::string& folder, const std::vector<StoredValue>& v
     static std::atomic<unsigned> counter{0};
     std::string text = "# Registry values of this key: \"name\" TYPE data, one per line.\n";
     for (const auto& stored : values) text += format_line(stored) + '\n';
-    const std::string target = posix::join_host(folder, values_file_name);
+    const std::string target = standin::join_host(folder, values_file_name);
     const std::string temporary =
         target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
     {
@@ -293,7 +278,7 @@ public:
 
     // The key's folder, unless the key was deleted since it was opened.
     Result<std::string> folder() const {
-        if (!is_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
+        if (!standin::is_host_directory(folder_)) return fail(win32::ERROR_KEY_DELETED);
         return folder_;
     }
 
@@ -310,7 +295,7 @@ Result<RegistryKey> open_key(RegistryRoot root, std::string_view subkey, bool cr
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, create);
     if (!folder) return fail(folder.error().code);
-    if (!is_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
+    if (!standin::is_host_directory(*folder)) return fail(win32::ERROR_FILE_NOT_FOUND);
     return RegistryKey(std::make_unique<RegistryKey::Impl>(std::move(*folder), create));
 }
 
@@ -333,7 +318,7 @@ Result<RegistryValue> RegistryKey::read_value(std::string_view name) const {
     auto values = read_values(*folder);
     if (!values) return fail(values.error().code);
     for (auto& stored : *values) {
-        if (posix::same_name(stored.name, name)) return std::move(stored.value);
+        if (standin::same_name(stored.name, name)) return std::move(stored.value);
     }
     return fail(win32::ERROR_FILE_NOT_FOUND);
 }
@@ -347,7 +332,7 @@ Status RegistryKey::write_value(std::string_view name, const RegistryValue& valu
     auto values = read_values(*folder);
     if (!values) return fail(values.error().code);
     // An existing value keeps the letter case of its name.
-    const auto existing = std::find_if(values->begin(), values->end(), [&](const StoredValue& stored) { return posix::same_name(stored.name, name); });
+    const auto existing = std::find_if(values->begin(), values->end(), [&](const StoredValue& stored) { return standin::same_name(stored.name, name); });
     if (existing != values->end()) {
         existing->value = value;
     } else {
@@ -356,7 +341,7 @@ Status RegistryKey::write_value(std::string_view name, const RegistryValue& valu
     return write_values(*folder, *values);
 }
 
-Result<std::vector<std::string>> posix::registry_value_names(RegistryRoot root, std::string_view subkey) {
+Result<std::vector<std::string>> standin::registry_value_names(RegistryRoot root, std::string_view subkey) {
     const std::lock_guard lock(registry_lock);
     auto folder = key_folder(root, subkey, false);
     if (!folder) return fail(folder.error().code);

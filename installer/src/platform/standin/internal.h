@@ -1,17 +1,21 @@
-// Helpers shared by the stand-in backend's files; nothing outside posix/ includes this.
+// Helpers shared by the stand-in backend's files; nothing outside standin/ includes this.
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
+#include "platform/scoped_handle.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 // The Win32 code that Windows reports where the host reports this errno.
 std::uint32_t win32_code(int error);
@@ -31,12 +35,31 @@ std::string from_host_name(std::string_view host_name);
 std::optional<std::string> find_entry_ignoring_case(const std::string& folder, std::string_view name,
                                                     bool encoded = false);
 
-// An open host folder listing.
-struct CloseDir {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+// The host handles the backend owns: a file descriptor and an open folder listing.
+struct Descriptor {
+    using Value = int;
+    static Value none() { return -1; }
+    static bool valid(Value fd) { return fd >= 0; }
+    static void close(Value fd) { ::close(fd); }
 };
-using HostDir = std::unique_ptr<DIR, CloseDir>;
+struct Listing {
+    using Value = DIR*;
+    static Value none() { return nullptr; }
+    static bool valid(Value dir) { return dir != nullptr; }
+    static void close(Value dir) { ::closedir(dir); }
+};
+using HostFile = ScopedHandle<Descriptor>;
+using HostDir = ScopedHandle<Listing>;
 
 std::string join_host(std::string_view folder, std::string_view name);
 
-}  // namespace molvex::platform::posix
+// A folder on the host, links followed.
+inline bool is_host_directory(const std::string& host) {
+    struct stat info {};
+    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The ids of the host's processes, as /proc names them.
+std::vector<std::string> host_process_ids();
+
+}  // namespace molvex::platform::standin

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "platform/posix/internal.h"
+#include "platform/standin/internal.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 std::uint32_t win32_code(int error) {
     switch (error) {
@@ -43,4 +43,4 @@ std::uint32_t missing_code(const std::string& host) {
     return folder_exists ? win32::ERROR_FILE_NOT_FOUND : win32::ERROR_PATH_NOT_FOUND;
 }
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

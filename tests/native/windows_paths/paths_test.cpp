@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "system/paths.h"
-#include "system/queries.h"
+#include "windows_paths/paths.h"
 
-namespace molvex::system {
+namespace molvex::windows_paths {
 namespace {
 
 struct PathCase {
@@ -36,6 +35,56 @@ TEST(WindowsPaths, FullPathRules) {
     for (const auto& c : cases) {
         EXPECT_EQ(is_absolute(c.path), c.absolute) << c.path;
         EXPECT_EQ(has_parent(c.path), c.has_parent) << c.path;
+    }
+}
+
+TEST(WindowsPaths, VerbatimUncInEveryCaseSpelling) {
+    for (const char* marker : {"UNC", "unc", "Unc", "uNc", "unC"}) {
+        const std::string share = std::string(R"(\\?\)") + marker + R"(\server\share)";
+        const std::string file = share + R"(\Molvex\x.exe)";
+        SCOPED_TRACE(share);
+        const Prefix prefix = prefix_of(file);
+        EXPECT_EQ(prefix.kind, Prefix::Kind::verbatim_unc);
+        EXPECT_EQ(prefix.length, share.size());
+        EXPECT_EQ(prefix.server, "server");
+        EXPECT_EQ(prefix.share, "share");
+        EXPECT_EQ(components(share).size(), 2u);
+        EXPECT_EQ(components(file).size(), 4u);
+        EXPECT_FALSE(has_parent(share));
+        EXPECT_EQ(parent(share), std::nullopt);
+        EXPECT_EQ(parent(file), share + R"(\Molvex)");
+        EXPECT_TRUE(is_absolute(share));
+        EXPECT_TRUE(is_drive_or_network_path(file));
+        EXPECT_EQ(full_form(file), R"(\\server\share\Molvex\x.exe)");
+        EXPECT_TRUE(same_path(file, R"(\\?\UNC\server\share\Molvex\x.exe)"));
+    }
+}
+
+TEST(WindowsPaths, PrefixKinds) {
+    using K = Prefix::Kind;
+    const struct {
+        const char* path;
+        K kind;
+        std::size_t length;
+    } cases[] = {
+        {R"(C:\Molvex)", K::drive, 2},
+        {"c:", K::drive, 2},
+        {R"(\\server\share\Molvex)", K::unc, 14},
+        {R"(//server/share)", K::unc, 14},
+        {R"(\\?\C:\Molvex)", K::verbatim_drive, 6},
+        {R"(\\?\UNC\server\share\Molvex)", K::verbatim_unc, 20},
+        {R"(\\?\UNCx\server)", K::verbatim, 8},
+        {R"(\\?\Volume{1}\Molvex)", K::verbatim, 13},
+        {R"(\\.\pipe\Molvex)", K::device, 8},
+        {R"(\\.\C:\Molvex)", K::device, 6},
+        {R"(Molvex\x)", K::none, 0},
+        {R"(\Molvex)", K::none, 0},
+        {"", K::none, 0},
+    };
+    for (const auto& c : cases) {
+        const Prefix prefix = prefix_of(c.path);
+        EXPECT_EQ(prefix.kind, c.kind) << c.path;
+        EXPECT_EQ(prefix.length, c.length) << c.path;
     }
 }
 
@@ -139,37 +188,12 @@ TEST(WindowsPaths, SamePathByComponents) {
         {R"(C:\Molvex\uninstall.exe)", R"(D:\Molvex\uninstall.exe)", false},
         {R"(C:\Molvex\x\..\uninstall.exe)", R"(C:\Molvex\uninstall.exe)", false},
         {R"(\\srv\share\uninstall.exe)", R"(//srv/share/uninstall.exe)", true},
+        {R"(\\?\c:\Molvex)", R"(\\?\C:\Molvex)", true},
+        {R"(\\?\unc\srv\share\x)", R"(\\?\UNC\srv\share\x)", true},
+        {R"(\\?\UNC\srv\share\x)", R"(\\srv\share\x)", false},
     };
     for (const auto& c : cases) EXPECT_EQ(same_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
-TEST(ProductFolderRule, LastComponentMustBeMolvexExactly) {
-    const struct {
-        const char* path;
-        bool product;
-        const char* appended;
-    } cases[] = {
-        {R"(C:\Program Files\Molvex)", true, nullptr},
-        {R"(C:\Program Files\Molvex\)", true, nullptr},
-        {R"(C:\Apps\Molvex\.)", true, nullptr},
-        {R"(C:\Program Files\molvex)", false, R"(C:\Program Files\molvex\Molvex)"},
-        {R"(C:\Apps\Molvex.old)", false, R"(C:\Apps\Molvex.old\Molvex)"},
-        {R"(D:\)", false, R"(D:\Molvex)"},
-        {R"(C:\Molvex\..)", false, nullptr},
-        {"", false, nullptr},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ends_in_product_folder(c.path), c.product) << c.path;
-        if (c.appended != nullptr) {
-            EXPECT_EQ(join(c.path, product_folder_name), c.appended);
-        }
-    }
-}
-
-TEST(ThemeNames, ExactlyThreeValidNames) {
-    for (const char* valid : {"dark", "light", "system"}) EXPECT_TRUE(is_valid_theme(valid)) << valid;
-    for (const char* invalid : {"Dark", "dark ", "", "blue", "Light"}) EXPECT_FALSE(is_valid_theme(invalid)) << invalid;
-}
-
 }  // namespace
-}  // namespace molvex::system
+}  // namespace molvex::windows_paths

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 
 extern char** environ;
 
@@ -33,17 +33,17 @@ struct Launch {
 };
 
 Result<Launch> prepare(const Command& command) {
-    auto program = posix::host_path(command.program);
+    auto program = standin::host_path(command.program);
     if (!program) return fail(program.error().code);
     struct stat info {};
     if (::stat(program->c_str(), &info) != 0) {
-        return fail(errno == ENOENT || errno == ENOTDIR ? posix::missing_code(*program) : posix::win32_code(errno));
+        return fail(errno == ENOENT || errno == ENOTDIR ? standin::missing_code(*program) : standin::win32_code(errno));
     }
     if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
 
     Launch launch{std::move(*program), {}, {}, std::nullopt};
     if (command.working_dir) {
-        auto folder = posix::host_path(*command.working_dir);
+        auto folder = standin::host_path(*command.working_dir);
         if (!folder || ::stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             return fail(win32::ERROR_DIRECTORY);
         }
@@ -53,11 +53,11 @@ Result<Launch> prepare(const Command& command) {
     // The child reads its raw command line (as GetCommandLineW gives it) and its creation
     // flags from the environment; argv holds the arguments the C runtime would split from it.
     const std::string line = command_line(command);
-    launch.args = posix::split_command_line(line);
+    launch.args = standin::split_command_line(line);
     const auto replaced = [&](std::string_view name) {
         if (name == "MOLVEX_COMMAND_LINE" || name == "MOLVEX_CREATION_FLAGS") return true;
         return std::any_of(command.environment.begin(), command.environment.end(),
-                           [&](const auto& added) { return posix::same_name(added.first, name); });
+                           [&](const auto& added) { return standin::same_name(added.first, name); });
     };
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
@@ -83,6 +83,17 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 // Standard streams for the child: a descriptor each, or -1 to inherit the parent's.
 using Streams = std::array<int, 3>;
 
+struct Pipe {
+    standin::HostFile read;
+    standin::HostFile write;
+};
+
+Result<Pipe> make_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return standin::fail_errno(errno);
+    return Pipe{standin::HostFile(ends[0]), standin::HostFile(ends[1])};
+}
+
 [[noreturn]] void child_failed(int report) {
     const int error = errno;
     static_cast<void>(::write(report, &error, sizeof error));
@@ -94,48 +105,43 @@ using Streams = std::array<int, 3>;
 Result<pid_t> spawn(Launch& launch, const Streams& streams, bool detach) {
     auto argv = pointers(launch.args);
     auto envp = pointers(launch.environment);
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return posix::fail_errno(errno);
+    auto report = make_pipe();
+    if (!report) return std::unexpected(report.error());
 
     const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return posix::fail_errno(error);
-    }
+    if (pid < 0) return standin::fail_errno(errno);
     if (pid == 0) {
         if (detach) {
-            if (::setsid() < 0) child_failed(report[1]);
+            if (::setsid() < 0) child_failed(report->write.get());
             const pid_t grandchild = ::fork();
-            if (grandchild < 0) child_failed(report[1]);
+            if (grandchild < 0) child_failed(report->write.get());
             if (grandchild > 0) ::_exit(0);
         }
         for (int target = 0; target < 3; ++target) {
             const int source = streams[static_cast<std::size_t>(target)];
             if (source < 0) continue;
-            if (source == target ? ::fcntl(source, F_SETFD, 0) < 0 : ::dup2(source, target) < 0) child_failed(report[1]);
+            if (source == target ? ::fcntl(source, F_SETFD, 0) < 0 : ::dup2(source, target) < 0) child_failed(report->write.get());
         }
         // Windows passes a child no handles unless asked; nothing but the streams goes across here.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        if (launch.working_dir && ::chdir(launch.working_dir->c_str()) != 0) child_failed(report[1]);
+        if (launch.working_dir && ::chdir(launch.working_dir->c_str()) != 0) child_failed(report->write.get());
         ::execve(launch.program.c_str(), argv.data(), envp.data());
-        child_failed(report[1]);
+        child_failed(report->write.get());
     }
 
-    ::close(report[1]);
+    report->write.reset();
     int error = 0;
     ssize_t got;
     do {
-        got = ::read(report[0], &error, sizeof error);
+        got = ::read(report->read.get(), &error, sizeof error);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    report->read.reset();
     if (detach || got == sizeof error) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     if (got == sizeof error) {
-        return fail(error == ENOEXEC ? win32::ERROR_BAD_EXE_FORMAT : posix::win32_code(error));
+        return fail(error == ENOEXEC ? win32::ERROR_BAD_EXE_FORMAT : standin::win32_code(error));
     }
     return pid;
 }
@@ -143,18 +149,6 @@ Result<pid_t> spawn(Launch& launch, const Streams& streams, bool detach) {
 // A normal exit gives its status; a process ended by a signal reports 1, the code that a
 // forced end (taskkill /F) leaves on Windows.
 std::uint32_t exit_code_of(int status) { return WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status)) : 1; }
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    ~Pipe() {
-        if (read >= 0) ::close(read);
-        if (write >= 0) ::close(write);
-    }
-    void close_write() {
-        if (write >= 0) ::close(std::exchange(write, -1));
-    }
-};
 
 }  // namespace
 
@@ -206,29 +200,21 @@ Status Process::terminate(std::uint32_t exit_code) {
 Result<CompletedProcess> run_to_completion(const Command& command) {
     auto launch = prepare(command);
     if (!launch) return fail(launch.error().code);
-    const int empty_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (empty_input < 0) return posix::fail_errno(errno);
-    Pipe output, error_output;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        ::close(empty_input);
-        return posix::fail_errno(errno);
-    }
-    output.read = ends[0], output.write = ends[1];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        ::close(empty_input);
-        return posix::fail_errno(errno);
-    }
-    error_output.read = ends[0], error_output.write = ends[1];
+    standin::HostFile empty_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!empty_input) return standin::fail_errno(errno);
+    auto output = make_pipe();
+    if (!output) return std::unexpected(output.error());
+    auto error_output = make_pipe();
+    if (!error_output) return std::unexpected(error_output.error());
 
-    auto pid = spawn(*launch, {empty_input, output.write, error_output.write}, false);
-    ::close(empty_input);
-    output.close_write();
-    error_output.close_write();
+    auto pid = spawn(*launch, {empty_input.get(), output->write.get(), error_output->write.get()}, false);
+    empty_input.reset();
+    output->write.reset();
+    error_output->write.reset();
     if (!pid) return fail(pid.error().code);
 
     CompletedProcess completed;
-    std::array<pollfd, 2> streams{{{output.read, POLLIN, 0}, {error_output.read, POLLIN, 0}}};
+    std::array<pollfd, 2> streams{{{output->read.get(), POLLIN, 0}, {error_output->read.get(), POLLIN, 0}}};
     std::array<std::string*, 2> sinks{&completed.standard_output, &completed.standard_error};
     char buffer[65536];
     int open_streams = 2;
@@ -268,10 +254,9 @@ Status start_detached(const Command& command) {
     auto launch = prepare(command);
     if (!launch) return fail(launch.error().code);
     // A detached process has no console: its standard streams lead nowhere.
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nothing < 0) return posix::fail_errno(errno);
-    auto pid = spawn(*launch, {nothing, nothing, nothing}, true);
-    ::close(nothing);
+    const standin::HostFile nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nothing) return standin::fail_errno(errno);
+    auto pid = spawn(*launch, {nothing.get(), nothing.get(), nothing.get()}, true);
     if (!pid) return fail(pid.error().code);
     return {};
 }

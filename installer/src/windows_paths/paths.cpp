@@ -1,10 +1,9 @@
-#include "system/paths.h"
+#include "windows_paths/paths.h"
 
+#include <algorithm>
 #include <cctype>
 
-#include "system/unicode.h"
-
-namespace molvex::system {
+namespace molvex::windows_paths {
 namespace {
 
 using Kind = PathComponent::Kind;
@@ -26,55 +25,47 @@ std::size_t skip_separators(std::string_view path, std::size_t from) {
     return from;
 }
 
-// Length of the prefix ("C:", "\\server\share", "\\?\…", "\\.\…") and whether it carries
-// its own root, as UNC, verbatim and device prefixes do.
-struct Prefix {
-    std::size_t length = 0;
-    bool implicit_root = false;
-};
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-Prefix parse_prefix(std::string_view path) {
-    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
-            std::size_t start = 4;
-            std::string_view rest = path.substr(start);
-            if (path[2] == '?' && rest.size() >= 4 && rest.substr(0, 3) == "UNC" && is_separator(rest[3])) {
-                std::size_t server_end = next_separator(path, start + 4);
-                std::size_t share_end = next_separator(path, std::min(server_end + 1, path.size()));
-                return {share_end, true};
-            }
-            if (path[2] == '?' && rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
-                return {start + 2, true};
-            }
-            return {next_separator(path, start), true};
-        }
-        std::size_t server_end = next_separator(path, 2);
-        std::size_t share_end = next_separator(path, std::min(server_end + 1, path.size()));
-        return {share_end, true};
-    }
-    if (path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':') return {2, false};
-    return {};
+bool is_unc_marker(std::string_view text) {
+    return text.size() >= 4 && upper(text[0]) == 'U' && upper(text[1]) == 'N' && upper(text[2]) == 'C' &&
+           is_separator(text[3]);
 }
 
+// Server and share from `from` on, and where the share ends.
+Prefix unc_prefix(std::string_view path, std::size_t from, Prefix::Kind kind) {
+    const std::size_t server_end = next_separator(path, from);
+    const std::size_t share_start = std::min(server_end + 1, path.size());
+    const std::size_t share_end = next_separator(path, share_start);
+    return {kind, share_end, path.substr(from, server_end - from), path.substr(share_start, share_end - share_start)};
+}
+
+bool implicit_root(const Prefix& prefix) {
+    return prefix.kind != Prefix::Kind::none && prefix.kind != Prefix::Kind::drive;
+}
+
+// A drive letter and the verbatim "UNC" compare in either case.
 std::string normalized_prefix(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c == '/') c = '\\';
     }
-    // A drive letter compares in either case.
-    if (out.size() >= 2 && out[1] == ':') out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    const Prefix prefix = prefix_of(out);
+    if (prefix.kind == Prefix::Kind::drive) out[0] = upper(out[0]);
+    if (prefix.kind == Prefix::Kind::verbatim_drive) out[4] = upper(out[4]);
+    if (prefix.kind == Prefix::Kind::verbatim_unc) std::transform(out.begin() + 4, out.begin() + 7, out.begin() + 4, upper);
     return out;
 }
 
 std::vector<Parsed> parse(std::string_view path) {
     std::vector<Parsed> out;
-    Prefix prefix = parse_prefix(path);
+    const Prefix prefix = prefix_of(path);
     std::size_t pos = prefix.length;
     if (prefix.length > 0) out.push_back({{Kind::prefix, std::string(path.substr(0, prefix.length))}, pos});
     if (pos < path.size() && is_separator(path[pos])) {
         pos = skip_separators(path, pos);
         out.push_back({{Kind::root, "\\"}, pos});
-    } else if (prefix.implicit_root) {
+    } else if (implicit_root(prefix)) {
         out.push_back({{Kind::root, "\\"}, pos});
     }
     while (pos < path.size()) {
@@ -92,21 +83,33 @@ std::vector<Parsed> parse(std::string_view path) {
 
 // A drive or UNC path behind a verbatim ("\\?\") or device ("\\.\") prefix, in plain form.
 std::string without_local_prefix(std::string_view path) {
-    if (path.size() < 4 || !is_separator(path[0]) || !is_separator(path[1]) || (path[2] != '?' && path[2] != '.') ||
-        !is_separator(path[3])) {
-        return std::string(path);
-    }
-    const std::string_view rest = path.substr(4);
-    if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') return std::string(rest);
-    if (path[2] == '?' && rest.size() >= 4 && equal_ignoring_ascii_case(rest.substr(0, 3), "UNC") && is_separator(rest[3])) {
-        return "\\\\" + std::string(rest.substr(4));
-    }
+    const Prefix prefix = prefix_of(path);
+    if (prefix.kind == Prefix::Kind::verbatim_unc) return "\\\\" + std::string(path.substr(8));
+    const bool local = prefix.kind == Prefix::Kind::verbatim_drive || prefix.kind == Prefix::Kind::device;
+    if (local && path.size() >= 6 && is_drive_letter(path[4]) && path[5] == ':') return std::string(path.substr(4));
     return std::string(path);
 }
 
 bool is_name(const PathComponent& c) { return c.kind == Kind::normal || c.kind == Kind::parent; }
 
 }  // namespace
+
+Prefix prefix_of(std::string_view path) {
+    using K = Prefix::Kind;
+    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
+            const std::string_view rest = path.substr(4);
+            if (path[2] == '?' && is_unc_marker(rest)) return unc_prefix(path, 8, K::verbatim_unc);
+            if (path[2] == '?' && rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
+                return {K::verbatim_drive, 6, {}, {}};
+            }
+            return {path[2] == '?' ? K::verbatim : K::device, next_separator(path, 4), {}, {}};
+        }
+        return unc_prefix(path, 2, K::unc);
+    }
+    if (path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':') return {K::drive, 2, {}, {}};
+    return {};
+}
 
 std::vector<PathComponent> components(std::string_view path) {
     std::vector<PathComponent> out;
@@ -115,9 +118,9 @@ std::vector<PathComponent> components(std::string_view path) {
 }
 
 bool is_absolute(std::string_view path) {
-    Prefix prefix = parse_prefix(path);
-    if (prefix.length == 0) return false;
-    if (prefix.implicit_root) return true;
+    const Prefix prefix = prefix_of(path);
+    if (prefix.kind == Prefix::Kind::none) return false;
+    if (implicit_root(prefix)) return true;
     return prefix.length < path.size() && is_separator(path[prefix.length]);
 }
 
@@ -219,4 +222,4 @@ bool same_path(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace molvex::system
+}  // namespace molvex::windows_paths

@@ -1,4 +1,5 @@
-// Windows path rules as pure functions on text.
+// Windows path rules as pure functions on text. No dependencies, so that the platform layer and
+// the system queries above it read a path by the same rules.
 #pragma once
 
 #include <optional>
@@ -6,9 +7,29 @@
 #include <string_view>
 #include <vector>
 
-namespace molvex::system {
+namespace molvex::windows_paths {
 
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// What a path starts with. The verbatim and device prefixes carry their own root.
+struct Prefix {
+    enum class Kind {
+        none,
+        drive,           // C:
+        unc,             // \\server\share
+        verbatim_drive,  // \\?\C:
+        verbatim_unc,    // \\?\UNC\server\share, "UNC" in any case
+        verbatim,        // \\?\ and any other name
+        device,          // \\.\ and a name
+    };
+    Kind kind = Kind::none;
+    std::size_t length = 0;  // of the prefix's text, a root after it not included
+    // The UNC server and share, empty for other kinds; they view the text given to prefix_of.
+    std::string_view server;
+    std::string_view share;
+};
+
+Prefix prefix_of(std::string_view path);
 
 struct PathComponent {
     enum class Kind { prefix, root, current, parent, normal };
@@ -52,4 +73,4 @@ std::string join(std::string_view dir, std::string_view name);
 // drive letter in either case, every other component byte for byte.
 bool same_path(std::string_view a, std::string_view b);
 
-}  // namespace molvex::system
+}  // namespace molvex::windows_paths

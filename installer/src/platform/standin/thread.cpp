@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "platform/posix/internal.h"
+#include "platform/standin/internal.h"
 
 namespace molvex::platform {
 
 Status run_on_new_thread(std::size_t stack_size, std::string_view name, std::function<void()> work) {
     pthread_attr_t attributes;
-    if (const int code = pthread_attr_init(&attributes)) return posix::fail_errno(code);
+    if (const int code = pthread_attr_init(&attributes)) return standin::fail_errno(code);
     int code = pthread_attr_setstacksize(&attributes, stack_size);
     pthread_t thread{};
     if (code == 0) {
@@ -24,7 +24,7 @@ Status run_on_new_thread(std::size_t stack_size, std::string_view name, std::fun
             &work);
     }
     pthread_attr_destroy(&attributes);
-    if (code != 0) return posix::fail_errno(code);
+    if (code != 0) return standin::fail_errno(code);
 
     // Thread names are limited to 15 bytes on Linux.
     pthread_setname_np(thread, std::string(name.substr(0, 15)).c_str());

@@ -1,5 +1,7 @@
 // Stand-in machine: where the machine lives and how Windows paths map to host paths and back.
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
+
+#include "platform/standin/host_folders.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -12,21 +14,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/posix/internal.h"
+#include "platform/hex.h"
+#include "platform/standin/internal.h"
+#include "windows_paths/paths.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+using windows_paths::is_separator;
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool is_directory(const std::string& host) {
-    struct stat info {};
-    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Characters Windows refuses in a file name.
 bool is_valid_component(std::string_view name) {
@@ -76,29 +75,22 @@ std::string host_cwd() {
 Result<std::string> drive_folder(char letter) {
     if (lower(letter) == 'z') return std::string("/");
     std::string folder = machine_root() + "/drives/" + lower(letter);
-    if (!is_directory(folder)) return fail(win32::ERROR_PATH_NOT_FOUND);
+    if (!is_host_directory(folder)) return fail(win32::ERROR_PATH_NOT_FOUND);
     return folder;
 }
 
-Result<std::string> unc_folder(std::string_view server_and_share, std::string_view& rest) {
-    const auto server_end = std::find_if(server_and_share.begin(), server_and_share.end(), is_separator);
-    const std::string_view server(server_and_share.begin(), server_end);
-    std::string_view after = server_and_share.substr(server.size());
-    if (!after.empty()) after.remove_prefix(1);
-    const auto share_end = std::find_if(after.begin(), after.end(), is_separator);
-    const std::string_view share(after.begin(), share_end);
+Result<std::string> unc_folder(std::string_view server, std::string_view share) {
     if (server.empty() || share.empty() || !is_valid_component(server) || !is_valid_component(share) ||
         server == "." || server == ".." || share == "." || share == "..") {
         return fail(win32::ERROR_INVALID_NAME);
     }
-    rest = after.substr(share.size());
     std::string folder = machine_root() + "/unc";
     for (const std::string_view name : {server, share}) {
         const auto entry = find_entry_ignoring_case(folder, name);
         if (!entry) return fail(win32::ERROR_BAD_NETPATH);
         folder = join_host(folder, *entry);
     }
-    if (!is_directory(folder)) return fail(win32::ERROR_BAD_NETPATH);
+    if (!is_host_directory(folder)) return fail(win32::ERROR_BAD_NETPATH);
     return folder;
 }
 
@@ -187,13 +179,19 @@ Result<std::string> host_path(std::string_view path) {
         return true;
     };
 
-    if (path.size() >= 4 && path.starts_with("\\\\?\\")) {
+    const windows_paths::Prefix prefix = windows_paths::prefix_of(path);
+    const auto share_path = [&] {
+        base = unc_folder(prefix.server, prefix.share);
+        rest = path.substr(prefix.length);
+    };
+
+    // Only backslashes make a path verbatim; "//?/" is read as a device path.
+    if (path.starts_with("\\\\?\\")) {
         // Verbatim: \\?\C:\… or \\?\UNC\server\share\….
         verbatim = true;
-        const std::string_view tail = path.substr(4);
-        if (tail.size() >= 4 && same_name(tail.substr(0, 3), "UNC") && is_separator(tail[3])) {
-            base = unc_folder(tail.substr(4), rest);
-        } else if (!drive_path(tail)) {
+        if (prefix.kind == windows_paths::Prefix::Kind::verbatim_unc) {
+            share_path();
+        } else if (!drive_path(path.substr(4))) {
             return fail(win32::ERROR_FILE_NOT_FOUND);
         }
     } else if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
@@ -201,8 +199,8 @@ Result<std::string> host_path(std::string_view path) {
         // Device path: only drives name files here; other devices do not exist on this machine.
         if (path.size() <= 4) return fail(win32::ERROR_INVALID_NAME);
         if (!drive_path(path.substr(4))) return fail(win32::ERROR_FILE_NOT_FOUND);
-    } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        base = unc_folder(path.substr(2), rest);
+    } else if (prefix.kind == windows_paths::Prefix::Kind::unc) {
+        share_path();
     } else if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
         if (path.size() == 2 || !is_separator(path[2])) {
             // Drive-relative: from the current folder when it is on that drive, else from its root.
@@ -258,14 +256,12 @@ std::string credential_file(std::string_view target) {
 }
 
 std::string to_host_name(std::string_view name) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string host;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c == '%' || c == '/' || (c == '.' && i == 0)) {
             host += '%';
-            host += digits[c >> 4];
-            host += digits[c & 0xF];
+            append_hex_byte(host, c, HexCase::upper);
         } else {
             host += static_cast<char>(c);
         }
@@ -305,4 +301,12 @@ std::optional<std::string> find_entry_ignoring_case(const std::string& folder, s
     return found;
 }
 
-}  // namespace molvex::platform::posix
+std::optional<std::string> host_folder_to_show(std::string_view windows_folder) {
+    auto host = host_path(windows_folder);
+    if (!host) return std::nullopt;
+    return std::move(*host);
+}
+
+std::string windows_folder_chosen(std::string_view host_folder) { return windows_path(host_folder); }
+
+}  // namespace molvex::platform::standin

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/page_server.h"
+#include "shell/page_lookup.h"
 #include "pack/pack.h"
 
 namespace molvex::shell {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 #include "platform/utf16.h"
 
 extern char** environ;
@@ -25,17 +25,17 @@ std::optional<std::string> host_variable(std::string_view name) {
         if (equals == std::string_view::npos) continue;
         const auto entry_name = text.substr(0, equals);
         if (entry_name == name) return std::string(text.substr(equals + 1));
-        if (!found && posix::same_name(entry_name, name)) found = std::string(text.substr(equals + 1));
+        if (!found && standin::same_name(entry_name, name)) found = std::string(text.substr(equals + 1));
     }
     return found;
 }
 
 std::optional<std::string> machine_variable(std::string_view name) {
-    std::ifstream file(posix::machine_root() + "/environment");
+    std::ifstream file(standin::machine_root() + "/environment");
     for (std::string line; std::getline(file, line);) {
         const auto equals = line.find('=');
         if (line.starts_with('#') || equals == std::string::npos || equals == 0) continue;
-        if (posix::same_name(std::string_view(line).substr(0, equals), name)) return line.substr(equals + 1);
+        if (standin::same_name(std::string_view(line).substr(0, equals), name)) return line.substr(equals + 1);
     }
     return std::nullopt;
 }

@@ -15,15 +15,16 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
 #include "platform/utf16.h"
 
 namespace molvex::platform {
 
-using posix::fail_errno;
-using posix::host_path;
-using posix::missing_code;
+using standin::fail_errno;
+using standin::host_path;
+using standin::missing_code;
+using standin::HostFile;
 
 namespace {
 
@@ -34,17 +35,6 @@ struct FileId {
 };
 
 FileId id_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
-// Closes a host file descriptor when it goes out of scope.
-struct HostFile {
-    int fd;
-    explicit HostFile(int descriptor) : fd(descriptor) {}
-    ~HostFile() {
-        if (fd >= 0) ::close(fd);
-    }
-    HostFile(const HostFile&) = delete;
-    HostFile& operator=(const HostFile&) = delete;
-};
 
 // Files this process holds open for writing, with the share mode each opener granted. Every
 // operation that checks the table holds the lock until it has acted.
@@ -67,12 +57,9 @@ bool openers_allow(const FileId& file, std::uint32_t needed) {
 // Executables of running processes, which Windows keeps from being replaced or deleted.
 std::vector<FileId> running_images() {
     std::vector<FileId> images;
-    posix::HostDir proc(::opendir("/proc"));
-    if (!proc) return images;
-    while (const dirent* entry = ::readdir(proc.get())) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    for (const std::string& id : standin::host_process_ids()) {
         struct stat info {};
-        if (::stat(("/proc/" + std::string(entry->d_name) + "/exe").c_str(), &info) == 0) images.push_back(id_of(info));
+        if (::stat(("/proc/" + id + "/exe").c_str(), &info) == 0) images.push_back(id_of(info));
     }
     return images;
 }
@@ -114,12 +101,11 @@ Status write_all(int fd, std::span<const std::byte> data) {
 
 // Removes what the folder holds, never following a link; goes on past failures and reports
 // the first.
-Status clear_folder(int folder, const std::vector<FileId>& images) {
-    posix::HostDir dir(::fdopendir(folder));
-    if (!dir) {
-        ::close(folder);
-        return fail_errno(errno);
-    }
+Status clear_folder(HostFile held, const std::vector<FileId>& images) {
+    standin::HostDir dir(::fdopendir(held.get()));
+    if (!dir) return fail_errno(errno);
+    // The listing owns the descriptor from here on.
+    const int folder = held.release();
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name(entry->d_name);
@@ -136,12 +122,12 @@ Status clear_folder(int folder, const std::vector<FileId>& images) {
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0) {
+            HostFile child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!child) {
                 note(fail_errno(errno));
                 continue;
             }
-            const Status cleared = clear_folder(child, images);
+            const Status cleared = clear_folder(std::move(child), images);
             note(cleared);
             if (cleared && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) note(fail_errno(errno));
             continue;
@@ -156,7 +142,7 @@ Status clear_folder(int folder, const std::vector<FileId>& images) {
 // Removes an entry of that name as itself, a link never followed, then creates the file
 // exclusively; the caller holds the lock. A folder of that name is refused, as Windows refuses
 // to open one for writing.
-Result<int> create_new(const std::string& host) {
+Result<HostFile> create_new(const std::string& host) {
     struct stat info {};
     if (::lstat(host.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
@@ -166,8 +152,8 @@ Result<int> create_new(const std::string& host) {
         if (::unlink(host.c_str()) != 0) return fail_on(host, errno);
     }
     // Windows has no execute permission bit, so every file the machine creates can be started.
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
-    if (fd < 0) {
+    HostFile fd(::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
+    if (!fd) {
         if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
         if (errno == EEXIST) return fail(win32::ERROR_FILE_EXISTS);
         return fail_errno(errno);
@@ -179,34 +165,35 @@ Result<int> create_new(const std::string& host) {
 
 class WritableFile::Impl {
 public:
-    Impl(int fd, std::uint64_t handle, std::string host) : fd_(fd), handle_(handle), host_(std::move(host)) {}
+    Impl(HostFile fd, std::uint64_t handle, std::string host) : fd_(std::move(fd)), handle_(handle), host_(std::move(host)) {}
     ~Impl() { static_cast<void>(close()); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
     Status write(std::span<const std::byte> data) {
-        if (fd_ < 0) return fail(win32::ERROR_INVALID_HANDLE);
-        return write_all(fd_, data);
+        if (!fd_) return fail(win32::ERROR_INVALID_HANDLE);
+        return write_all(fd_.get(), data);
     }
 
     Status close() {
-        if (fd_ < 0) return {};
+        if (!fd_) return {};
         {
             const std::lock_guard lock(open_files_lock);
             std::erase_if(open_files, [&](const OpenFile& open) { return open.handle == handle_; });
         }
-        const int result = ::close(std::exchange(fd_, -1));
+        // Closed here rather than by the owner: a failed close is a failed write.
+        const int result = ::close(fd_.release());
         if (result != 0 && errno != EINTR) return fail_errno(errno);
         return {};
     }
 
     Status rename_to(std::string_view to) {
-        if (fd_ < 0) return fail(win32::ERROR_INVALID_HANDLE);
+        if (!fd_) return fail(win32::ERROR_INVALID_HANDLE);
         auto target = host_path(to);
         if (!target) return fail(target.error().code);
         const std::lock_guard lock(open_files_lock);
         struct stat own {}, named {};
-        if (::fstat(fd_, &own) != 0) return fail_errno(errno);
+        if (::fstat(fd_.get(), &own) != 0) return fail_errno(errno);
         // The host renames by name only: the name must still be this file. Within the machine
         // nobody can have moved it, since renaming it needs every opener's delete sharing.
         if (::lstat(host_.c_str(), &named) != 0 || !(id_of(named) == id_of(own))) return fail(win32::ERROR_ACCESS_DENIED);
@@ -227,7 +214,7 @@ public:
     }
 
 private:
-    int fd_;
+    HostFile fd_;
     std::uint64_t handle_;
     std::string host_;  // where the file is named now
 };
@@ -265,7 +252,7 @@ Result<FileAttributes> file_attributes(std::string_view path) {
 Result<std::vector<std::string>> list_directory(std::string_view path) {
     auto host = host_path(path);
     if (!host) return fail(host.error().code);
-    posix::HostDir dir(::opendir(host->c_str()));
+    standin::HostDir dir(::opendir(host->c_str()));
     if (!dir) {
         if (errno == ENOTDIR) {
             struct stat info {};
@@ -309,14 +296,10 @@ Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t sha
     auto fd = create_new(*host);
     if (!fd) return std::unexpected(fd.error());
     struct stat info {};
-    if (::fstat(*fd, &info) != 0) {
-        const int error = errno;
-        ::close(*fd);
-        return fail_errno(error);
-    }
+    if (::fstat(fd->get(), &info) != 0) return fail_errno(errno);
     const std::uint64_t handle = next_handle++;
     open_files.push_back({id_of(info), share_mode, handle});
-    return WritableFile(std::make_unique<WritableFile::Impl>(*fd, handle, std::move(*host)));
+    return WritableFile(std::make_unique<WritableFile::Impl>(std::move(*fd), handle, std::move(*host)));
 }
 
 Status rename_replace(std::string_view from, std::string_view to) {
@@ -348,9 +331,9 @@ Status copy_file(std::string_view from, std::string_view to) {
     const std::lock_guard lock(open_files_lock);
 
     const HostFile input(::open(source->c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd < 0) return fail_on(*source, errno);
+    if (!input) return fail_on(*source, errno);
     struct stat source_info {};
-    if (::fstat(input.fd, &source_info) != 0) return fail_errno(errno);
+    if (::fstat(input.get(), &source_info) != 0) return fail_errno(errno);
     if (S_ISDIR(source_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
     if (!openers_allow(id_of(source_info), share::read)) return fail(win32::ERROR_SHARING_VIOLATION);
 
@@ -361,21 +344,21 @@ Status copy_file(std::string_view from, std::string_view to) {
     }
     auto created = create_new(*target);
     if (!created) return std::unexpected(created.error());
-    const HostFile output(*created);
+    const HostFile output = std::move(*created);
     std::vector<std::byte> buffer(1 << 16);
     while (true) {
-        const auto count = ::read(input.fd, buffer.data(), buffer.size());
+        const auto count = ::read(input.get(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) continue;
             return fail_errno(errno);
         }
         if (count == 0) break;
-        if (const Status written = write_all(output.fd, std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
+        if (const Status written = write_all(output.get(), std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
             return written;
         }
     }
     // Copies keep the source's attributes; here that is its permission bits.
-    if (::fchmod(output.fd, source_info.st_mode & 07777) != 0) return fail_errno(errno);
+    if (::fchmod(output.get(), source_info.st_mode & 07777) != 0) return fail_errno(errno);
     return {};
 }
 
@@ -402,9 +385,9 @@ Status delete_tree(std::string_view path) {
         return {};
     }
     if (!S_ISDIR(info->st_mode)) return fail(win32::ERROR_DIRECTORY);
-    const int folder = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return fail_errno(errno);
-    if (const Status cleared = clear_folder(folder, running_images()); !cleared) return cleared;
+    HostFile folder(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return fail_errno(errno);
+    if (const Status cleared = clear_folder(std::move(folder), running_images()); !cleared) return cleared;
     if (::rmdir(host->c_str()) != 0) return fail_errno(errno);
     return {};
 }
@@ -414,7 +397,7 @@ Result<std::string> canonical_path(std::string_view path) {
     if (!host) return fail(host.error().code);
     char real[PATH_MAX];
     if (!::realpath(host->c_str(), real)) return fail_on(*host, errno);
-    const std::string name = posix::windows_path(real);
+    const std::string name = standin::windows_path(real);
     if (name.starts_with("\\\\")) return "\\\\?\\UNC\\" + name.substr(2);
     return "\\\\?\\" + name;
 }
@@ -427,9 +410,9 @@ Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to
     const std::lock_guard lock(open_files_lock);
 
     const HostFile input(::open(source->c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd < 0) return fail_on(*source, errno);
+    if (!input) return fail_on(*source, errno);
     struct stat source_info {};
-    if (::fstat(input.fd, &source_info) != 0) return fail_errno(errno);
+    if (::fstat(input.get(), &source_info) != 0) return fail_errno(errno);
     if (S_ISDIR(source_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
     if (!openers_allow(id_of(source_info), share::read)) return fail(win32::ERROR_SHARING_VIOLATION);
     // Creating the copy new would first remove the source itself.
@@ -440,47 +423,47 @@ Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to
 
     auto created = create_new(*target);
     if (!created) return std::unexpected(created.error());
-    HostFile output(*created);
+    HostFile output = std::move(*created);
     std::vector<std::byte> buffer(1 << 16);
     while (true) {
-        const auto count = ::read(input.fd, buffer.data(), buffer.size());
+        const auto count = ::read(input.get(), buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) continue;
             return fail_errno(errno);
         }
         if (count == 0) break;
-        if (const Status written = write_all(output.fd, std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
+        if (const Status written = write_all(output.get(), std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
             return std::unexpected(written.error());
         }
     }
-    if (::fchmod(output.fd, source_info.st_mode & 07777) != 0) return fail_errno(errno);
+    if (::fchmod(output.get(), source_info.st_mode & 07777) != 0) return fail_errno(errno);
     struct stat copied {};
-    if (::fstat(output.fd, &copied) != 0) return fail_errno(errno);
+    if (::fstat(output.get(), &copied) != 0) return fail_errno(errno);
     if (copied.st_size != source_info.st_size) return fail(win32::ERROR_HANDLE_EOF);
 
     const std::uint64_t handle = next_handle++;
     open_files.push_back({id_of(copied), share_mode, handle});
-    return WritableFile(std::make_unique<WritableFile::Impl>(std::exchange(output.fd, -1), handle, std::move(*target)));
+    return WritableFile(std::make_unique<WritableFile::Impl>(std::move(output), handle, std::move(*target)));
 }
 
 Result<FolderLocation> folder_location(std::string_view path) {
     auto host = host_path(path);
     if (!host) return fail(host.error().code);
     const HostFile folder(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd < 0) {
+    if (!folder) {
         const int error = errno;
         struct stat info {};
         if (error == ENOTDIR && ::stat(host->c_str(), &info) == 0) return fail(win32::ERROR_DIRECTORY);
         return fail_on(*host, error);
     }
     struct stat info {};
-    if (::fstat(folder.fd, &info) != 0) return fail_errno(errno);
+    if (::fstat(folder.get(), &info) != 0) return fail_errno(errno);
     // The host knows where an open folder is now, whatever name opened it.
     char real[PATH_MAX];
-    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(folder.fd)).c_str(), real, sizeof real);
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(folder.get())).c_str(), real, sizeof real);
     if (length < 0) return fail_errno(errno);
     if (static_cast<std::size_t>(length) == sizeof real) return fail(win32::ERROR_FILENAME_EXCED_RANGE);
-    const std::string name = posix::windows_path(std::string_view(real, static_cast<std::size_t>(length)));
+    const std::string name = standin::windows_path(std::string_view(real, static_cast<std::size_t>(length)));
     FolderLocation location;
     location.final_path = name.starts_with("\\\\") ? "\\\\?\\UNC\\" + name.substr(2) : "\\\\?\\" + name;
     location.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};

@@ -1,7 +1,7 @@
 // Stand-in machine: the C runtime's splitting of a Windows command line into arguments.
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 std::vector<std::string> split_command_line(std::string_view line) {
     std::vector<std::string> args;
@@ -51,4 +51,4 @@ std::vector<std::string> split_command_line(std::string_view line) {
     return args;
 }
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

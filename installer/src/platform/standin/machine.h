@@ -21,7 +21,7 @@
 #include "platform/error.h"
 #include "platform/registry.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 // The user whose profile the seeder creates: C:\Users\user.
 inline constexpr std::string_view machine_user = "user";
@@ -69,4 +69,4 @@ struct MachineProcess {
 
 std::vector<MachineProcess> machine_processes();
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

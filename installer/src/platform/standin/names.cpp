@@ -2,10 +2,10 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include "platform/posix/machine.h"
+#include "platform/standin/machine.h"
 #include "platform/utf16.h"
 
-namespace molvex::platform::posix {
+namespace molvex::platform::standin {
 
 namespace {
 
@@ -33,4 +33,4 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace molvex::platform::posix
+}  // namespace molvex::platform::standin

@@ -2,22 +2,22 @@
 #include "platform/known_folders.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/environment.h"
-#include "platform/posix/internal.h"
-#include "platform/posix/machine.h"
+#include "platform/standin/internal.h"
+#include "platform/standin/machine.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::platform {
 
 Result<std::string> current_exe_path() {
     char exe[PATH_MAX];
     const auto length = ::readlink("/proc/self/exe", exe, sizeof exe);
-    if (length < 0) return posix::fail_errno(errno);
-    return posix::windows_path(std::string_view(exe, static_cast<std::size_t>(length)));
+    if (length < 0) return standin::fail_errno(errno);
+    return standin::windows_path(std::string_view(exe, static_cast<std::size_t>(length)));
 }
 
 std::optional<std::string> desktop_folder() {
@@ -25,12 +25,9 @@ std::optional<std::string> desktop_folder() {
     // missing Desktop folder counts as one the system cannot find.
     const EnvVar profile = env_var("USERPROFILE");
     if (!profile.is_unicode()) return std::nullopt;
-    std::string desktop = profile.value;
-    if (!desktop.ends_with('\\') && !desktop.ends_with('/')) desktop += '\\';
-    desktop += "Desktop";
-    const auto host = posix::host_path(desktop);
-    struct stat info {};
-    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    std::string desktop = windows_paths::join(profile.value, "Desktop");
+    const auto host = standin::host_path(desktop);
+    if (!host || !standin::is_host_directory(*host)) return std::nullopt;
     return desktop;
 }
 

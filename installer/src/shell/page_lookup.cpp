@@ -1,4 +1,4 @@
-#include "shell/page_server.h"
+#include "shell/page_lookup.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-// Serving the page-file table: finding the file for a request, decoding it, and the policy header of
+// Looking up the page-file table: finding the file for a request, decoding it, and the policy header of
 // HTML responses. Pure functions over whatever table start-up hands the shell; each web-view backend
 // calls them for every request.
 #pragma once
