@@ -65,7 +65,8 @@ Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t sha
 // Renames from over to, replacing an existing file (MoveFileEx with REPLACE_EXISTING).
 Status rename_replace(std::string_view from, std::string_view to);
 
-// Copies a file's bytes into a file created new at the target, as create_for_writing creates it.
+// Copies a file whole into a file created new at the target and closes it: copy_to_new_file with
+// read sharing.
 Status copy_file(std::string_view from, std::string_view to);
 
 Status delete_file(std::string_view path);

@@ -324,42 +324,9 @@ Status rename_replace(std::string_view from, std::string_view to) {
 }
 
 Status copy_file(std::string_view from, std::string_view to) {
-    auto source = host_path(from);
-    if (!source) return fail(source.error().code);
-    auto target = host_path(to);
-    if (!target) return fail(target.error().code);
-    const std::lock_guard lock(open_files_lock);
-
-    const HostFile input(::open(source->c_str(), O_RDONLY | O_CLOEXEC));
-    if (!input) return fail_on(*source, errno);
-    struct stat source_info {};
-    if (::fstat(input.get(), &source_info) != 0) return fail_errno(errno);
-    if (S_ISDIR(source_info.st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
-    if (!openers_allow(id_of(source_info), share::read)) return fail(win32::ERROR_SHARING_VIOLATION);
-
-    // Copying a file onto itself would remove it first.
-    struct stat target_info {};
-    if (::lstat(target->c_str(), &target_info) == 0 && id_of(target_info) == id_of(source_info)) {
-        return fail(win32::ERROR_SHARING_VIOLATION);
-    }
-    auto created = create_new(*target);
-    if (!created) return std::unexpected(created.error());
-    const HostFile output = std::move(*created);
-    std::vector<std::byte> buffer(1 << 16);
-    while (true) {
-        const auto count = ::read(input.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return fail_errno(errno);
-        }
-        if (count == 0) break;
-        if (const Status written = write_all(output.get(), std::span(buffer).first(static_cast<std::size_t>(count))); !written) {
-            return written;
-        }
-    }
-    // Copies keep the source's attributes; here that is its permission bits.
-    if (::fchmod(output.get(), source_info.st_mode & 07777) != 0) return fail_errno(errno);
-    return {};
+    auto copy = copy_to_new_file(from, to, share::read);
+    if (!copy) return std::unexpected(copy.error());
+    return copy->close();
 }
 
 Status delete_file(std::string_view path) {
@@ -436,6 +403,7 @@ Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to
             return std::unexpected(written.error());
         }
     }
+    // Copies keep the source's attributes; here that is its permission bits.
     if (::fchmod(output.get(), source_info.st_mode & 07777) != 0) return fail_errno(errno);
     struct stat copied {};
     if (::fstat(output.get(), &copied) != 0) return fail_errno(errno);

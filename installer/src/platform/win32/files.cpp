@@ -348,21 +348,9 @@ Status rename_replace(std::string_view from, std::string_view to) {
 }
 
 Status copy_file(std::string_view from, std::string_view to) {
-    // Held without delete sharing, the source cannot be removed as the target's old entry.
-    Handle source(::CreateFileW(wide(from).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source) return last_error();
-    auto target = create_new(wide(to), FILE_SHARE_READ);
-    if (!target) return std::unexpected(target.error());
-    WritableFile::Impl output(std::move(*target));
-    std::vector<std::byte> buffer(1 << 16);
-    for (;;) {
-        DWORD count = 0;
-        if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) return last_error();
-        if (count == 0) break;
-        if (const Status written = output.write(std::span(buffer).first(count)); !written) return written;
-    }
-    return output.close();
+    auto copy = copy_to_new_file(from, to, share::read);
+    if (!copy) return std::unexpected(copy.error());
+    return copy->close();
 }
 
 Status delete_file(std::string_view path) {
