@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/utf16.h"
+#include "installed_product.h"
 #include "links.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
@@ -160,23 +161,15 @@ class PlantedProduct : public Planted {
 protected:
     void SetUp() override {
         Planted::SetUp();
-        remove_product();
+        testing::remove_installed_product();
         local_ = env_var("LOCALAPPDATA").value;
         ASSERT_TRUE(testing::set_environment(u"LOCALAPPDATA", utf8_to_utf16(path("Local"))));
     }
     void TearDown() override {
         testing::set_environment(u"LOCALAPPDATA", utf8_to_utf16(local_));
-        remove_product();
+        testing::remove_installed_product();
         Planted::TearDown();
     }
-    static void remove_product() {
-        static_cast<void>(delete_registry_tree(RegistryRoot::local_machine, setup::uninstall_key));
-        static_cast<void>(delete_registry_tree(RegistryRoot::current_user, setup::settings_key));
-        const setup::ShortcutPaths links = setup::shortcut_paths();
-        static_cast<void>(delete_file(links.start_menu));
-        if (links.desktop) static_cast<void>(delete_file(*links.desktop));
-    }
-
     std::expected<std::string, std::string> install(const std::string& dir) {
         return setup::perform_install([](std::string_view, double) {}, dir, "light", true, setup::embedded_payload(),
                                       std::chrono::milliseconds(0));
@@ -200,7 +193,7 @@ TEST_F(PlantedProduct, TheInstallReplacesALinkAtEveryNameItWrites) {
         {links.start_menu, false},          {*links.desktop, false},
     };
     for (const auto& [name, renamed_over] : cases) {
-        remove_product();
+        testing::remove_installed_product();
         static_cast<void>(delete_tree(dir));
         ASSERT_TRUE(create_directories(dir));
         ASSERT_TRUE(create_directories(name.substr(0, name.find_last_of('\\'))));

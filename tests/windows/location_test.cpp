@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/registry.h"
+#include "installed_product.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
 #include "setup/shortcut.h"
@@ -29,24 +30,8 @@ std::expected<std::string, std::string> install(std::string_view dir) {
                            std::chrono::milliseconds(0));
 }
 
-// The product's own keys and links are removed before and after.
-class WineLocation : public testing::Scratch {
+class WineLocation : public testing::ProductScratch {
 protected:
-    void SetUp() override {
-        Scratch::SetUp();
-        remove_product();
-    }
-    void TearDown() override {
-        remove_product();
-        Scratch::TearDown();
-    }
-
-    static void remove_product() {
-        static_cast<void>(platform::delete_registry_tree(RegistryRoot::local_machine, uninstall_key));
-        static_cast<void>(platform::delete_registry_tree(RegistryRoot::current_user, settings_key));
-        static_cast<void>(platform::delete_file(shortcut_paths().start_menu));
-    }
-
     // A variable that scripts/windows-test.sh sets for these tests.
     static std::string from_script(std::string_view name) {
         const platform::EnvVar variable = platform::env_var(name);

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "installed_product.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
 #include "setup/shortcut.h"
@@ -25,24 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::RegistryRoot;
 
-class SelfDeleteAtExit : public testing::Scratch {
+class SelfDeleteAtExit : public testing::ProductScratch {
 protected:
-    void SetUp() override {
-        Scratch::SetUp();
-        remove_product();
-    }
-    void TearDown() override {
-        remove_product();
-        Scratch::TearDown();
-    }
-    static void remove_product() {
-        static_cast<void>(platform::delete_registry_tree(RegistryRoot::local_machine, uninstall_key));
-        static_cast<void>(platform::delete_registry_tree(RegistryRoot::current_user, settings_key));
-        const ShortcutPaths links = shortcut_paths();
-        static_cast<void>(platform::delete_file(links.start_menu));
-        if (links.desktop) static_cast<void>(platform::delete_file(*links.desktop));
-    }
-
     static void install(const std::string& dir) {
         auto installed = perform_install([](std::string_view, double) {}, dir, "light", true, embedded_payload(), 0ms);
         ASSERT_TRUE(installed) << installed.error();

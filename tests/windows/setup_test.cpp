@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/utf16.h"
 #include "platform/registry.h"
+#include "installed_product.h"
 #include "scratch.h"
 #include "win32_calls.h"
 #include "setup/install_worker.h"
@@ -55,25 +56,8 @@ TEST_F(Unpacking, ADigestThatDoesNotMatchLeavesNoFile) {
     EXPECT_FALSE(platform::file_attributes(path("Molvex.exe.new")));
 }
 
-// A whole installation; the product's own keys and links are removed before and after.
-class Installation : public testing::Scratch {
-protected:
-    void SetUp() override {
-        Scratch::SetUp();
-        remove_product();
-    }
-    void TearDown() override {
-        remove_product();
-        Scratch::TearDown();
-    }
-    static void remove_product() {
-        static_cast<void>(platform::delete_registry_tree(RegistryRoot::local_machine, uninstall_key));
-        static_cast<void>(platform::delete_registry_tree(RegistryRoot::current_user, settings_key));
-        const ShortcutPaths links = shortcut_paths();
-        static_cast<void>(platform::delete_file(links.start_menu));
-        if (links.desktop) static_cast<void>(platform::delete_file(*links.desktop));
-    }
-};
+// A whole installation.
+using Installation = testing::ProductScratch;
 
 TEST_F(Installation, PlacesMolvexTheUninstallerLinksAndRegistration) {
     steps.clear();
