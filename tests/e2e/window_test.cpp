@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "first_screen.h"
 #include "platform/registry.h"
 #include "screen_watch.h"
 #include "xvfb_session.h"
@@ -37,6 +38,16 @@ constexpr Point drag_handle{20 + 80, 20 + 45};
 
 class RealWindow : public OnVirtualDisplay {
 protected:
+    // Molvex as an earlier setup left it: its executable and its uninstall entry.
+    void seed_installation() {
+        write_file(R"(C:\Program Files\Molvex\Molvex.exe)", {'M', 'Z'});
+        auto key = platform::RegistryKey::create(platform::RegistryRoot::local_machine,
+                                                 R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Molvex)");
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_string("InstallLocation", R"(C:\Program Files\Molvex)"));
+        ASSERT_TRUE(key->set_string("DisplayVersion", "1.1.0"));
+    }
+
     void save_theme(std::string_view theme) {
         auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
         ASSERT_TRUE(key);
@@ -87,30 +98,63 @@ protected:
 
 };
 
-TEST_F(RealWindow, IsNeverSeenWithoutItsFirstScreenInEitherPalette) {
-    struct Palette {
-        std::string_view theme;
-        bool light;
+// Every start mode in both palettes, a dozen starts each palette: a look at the page's frame
+// before its first screen came in up to half of the starts, so fewer would miss it.
+TEST_F(RealWindow, FromItsFirstLookShowsTheWholeFirstScreenInEveryModeAndPalette) {
+    struct Mode {
+        std::string_view name;
+        std::vector<std::string> argv;
+        bool installed;  // an earlier installation to update
+        int step_rows;
     };
-    for (const Palette palette : {Palette{"dark", false}, Palette{"light", true}}) {
-        ASSERT_NO_FATAL_FAILURE(save_theme(palette.theme));
-        for (int start = 1; start <= 3; ++start) {
-            SCOPED_TRACE(std::string(palette.theme) + " palette, start " + std::to_string(start));
-            const std::string name = std::string(palette.theme) + "-" + std::to_string(start);
-            std::optional<Child> setup;
-            const auto frames = watch_window_appear(
-                display_.name(), "Molvex Setup", [&] { setup.emplace(std::vector<std::string>{MOLVEX_SETUP}, on_display(), artifacts_ / name); },
-                [&] { return setup->running(); }, 1500ms);
-            ASSERT_GE(frames.size(), 3u) << "the window was not seen long enough: " << read_text(artifacts_ / (name + ".err"));
-            const Frame& first = frames.front();
-            EXPECT_EQ(first.width, 780);
-            EXPECT_EQ(first.height, 520);
-            EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
-            EXPECT_EQ(first.y, (800 - 520) / 2);
-            for (std::size_t i = 0; i < frames.size(); ++i) {
-                EXPECT_FALSE(frames[i].blank) << "look " << i << " of " << frames.size() << " shows one flat colour";
-                EXPECT_EQ(frames[i].grey > 128, palette.light) << "look " << i << " in the other palette, grey "
-                                                               << frames[i].grey;
+    const std::vector<Mode> modes = {
+        {"install", {MOLVEX_SETUP}, false, 4},
+        {"update", {MOLVEX_SETUP}, true, 4},
+        {"removal", {MOLVEX_SETUP, "--uninstall"}, false, 3},
+    };
+    for (const Mode& mode : modes) {
+        if (mode.installed) {
+            ASSERT_NO_FATAL_FAILURE(seed_installation());
+        }
+        for (const Palette palette : {Palette::dark, Palette::light}) {
+            ASSERT_NO_FATAL_FAILURE(save_theme(palette == Palette::dark ? "dark" : "light"));
+            for (int start = 1; start <= 4; ++start) {
+                const std::string name = std::string(mode.name) + (palette == Palette::dark ? "-dark-" : "-light-") +
+                                         std::to_string(start);
+                SCOPED_TRACE(name);
+                // The step list fades in within 1.25 s of the page's first style, which comes
+                // before the window is shown.
+                std::optional<Clock::time_point> first_look;
+                const Judge judge = [&](const Picture& look) {
+                    const auto now = Clock::now();
+                    if (!first_look) first_look = now;
+                    const bool steps_due = now - *first_look >= 1400ms;
+                    return setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
+                                                                              : std::nullopt);
+                };
+                std::optional<Child> setup;
+                const auto frames = watch_window_appear(
+                    display_.name(), "Molvex Setup",
+                    [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
+                    [&] { return setup->running(); }, 2000ms, judge);
+                ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
+                ASSERT_GT(frames->back().at - frames->front().at, 1500ms) << "the window did not stay";
+                const Frame& first = frames->front();
+                EXPECT_EQ(first.width, 780);
+                EXPECT_EQ(first.height, 520);
+                EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
+                EXPECT_EQ(first.y, (800 - 520) / 2);
+                int faulty = 0;
+                for (std::size_t i = 0; i < frames->size(); ++i) {
+                    const Frame& frame = (*frames)[i];
+                    if (frame.fault.empty()) continue;
+                    if (++faulty <= 3) {
+                        ADD_FAILURE() << "look " << i << " of " << frames->size() << ", "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(frame.at - first.at).count()
+                                      << " ms after the first: " << frame.fault;
+                    }
+                }
+                EXPECT_EQ(faulty, 0) << "looks without the whole first screen";
             }
         }
     }
