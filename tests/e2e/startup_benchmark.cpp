@@ -46,7 +46,7 @@ std::expected<Start, std::string> measure(const VirtualDisplay& display, const s
             launch = Clock::now();
             program.emplace(argv, std::vector<std::string>{"DISPLAY=" + display.name(), "WAYLAND_DISPLAY"}, output);
         },
-        [&] { return program->running(); }, 1500ms, judge);
+        [&] { return program->running(); }, 4000ms, judge);
     if (!frames) return std::unexpected(frames.error() + ": " + read_text(output.string() + ".err"));
     Start start;
     start.mapped_ms = Milliseconds(frames->front().at - launch).count();
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     const Judge setup_screen = [](const Picture& look) { return setup_first_screen_fault(look, Palette::dark, {}); };
     std::vector<Series> series = {
         {"one-line page", {BARE_WEB_VIEW}, "Bare Web View", one_line_page_fault, {}, {}},
-        {"static screen", {BARE_WEB_VIEW, "--first-screen", first_screen.string()}, "Molvex Setup", setup_screen,
+        {"static screen", {BARE_WEB_VIEW, "--first-screen", first_screen.string()}, "Bare Web View", setup_screen,
          {}, {}},
         {"MolvexSetup", {setup_program}, "Molvex Setup", setup_screen, {}, {}},
     };

@@ -54,6 +54,19 @@ protected:
         ASSERT_TRUE(key->set_string("Theme", theme));
     }
 
+    // The look as a PPM picture, for the one who reads why the test failed.
+    static bool keep(const Picture& look, const fs::path& file) {
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << look.width() << " " << look.height() << "\n255\n";
+        for (int y = 0; y < look.height(); ++y) {
+            for (int x = 0; x < look.width(); ++x) {
+                const std::uint32_t pixel = look.at(x, y);
+                out.put(static_cast<char>(pixel >> 16)).put(static_cast<char>(pixel >> 8)).put(static_cast<char>(pixel));
+            }
+        }
+        return true;
+    }
+
     std::vector<std::string> on_display() const { return {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}; }
 
     // Has the window drawn afresh and waits until it holds still (entrance animations done):
@@ -125,20 +138,24 @@ TEST_F(RealWindow, FromItsFirstLookShowsTheWholeFirstScreenInEveryModeAndPalette
                 // The step list fades in within 1.25 s of the page's first style, which comes
                 // before the window is shown.
                 std::optional<Clock::time_point> first_look;
+                bool kept = false;
                 const Judge judge = [&](const Picture& look) {
                     const auto now = Clock::now();
                     if (!first_look) first_look = now;
                     const bool steps_due = now - *first_look >= 1400ms;
-                    return setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
-                                                                              : std::nullopt);
+                    std::string fault = setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
+                                                                                           : std::nullopt);
+                    if (!fault.empty() && !kept) kept = keep(look, artifacts_ / (name + "-fault.ppm"));
+                    return fault;
                 };
                 std::optional<Child> setup;
                 const auto frames = watch_window_appear(
                     display_.name(), "Molvex Setup",
                     [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
-                    [&] { return setup->running(); }, 2000ms, judge);
+                    [&] { return setup->running(); }, 2500ms, judge);
                 ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
-                ASSERT_GT(frames->back().at - frames->front().at, 1500ms) << "the window did not stay";
+                ASSERT_TRUE(setup->running()) << "the window closed: " << read_text(artifacts_ / (name + ".err"));
+                ASSERT_GT(frames->back().at - frames->front().at, 1400ms) << "no look once the step list was due";
                 const Frame& first = frames->front();
                 EXPECT_EQ(first.width, 780);
                 EXPECT_EQ(first.height, 520);
@@ -154,7 +171,8 @@ TEST_F(RealWindow, FromItsFirstLookShowsTheWholeFirstScreenInEveryModeAndPalette
                                       << " ms after the first: " << frame.fault;
                     }
                 }
-                EXPECT_EQ(faulty, 0) << "looks without the whole first screen";
+                EXPECT_EQ(faulty, 0) << "looks without the whole first screen, the first kept in "
+                                     << artifacts_ / (name + "-fault.ppm");
             }
         }
     }
