@@ -156,6 +156,9 @@ TEST_F(RealWindow, FromItsFirstLookShowsTheWholeFirstScreenInEveryModeAndPalette
                 ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
                 ASSERT_TRUE(setup->running()) << "the window closed: " << read_text(artifacts_ / (name + ".err"));
                 ASSERT_GT(frames->back().at - frames->front().at, 1400ms) << "no look once the step list was due";
+                // The safety deadline shows a window whatever its view holds; no start here may need it.
+                EXPECT_EQ(read_text(artifacts_ / (name + ".err")).find("shown before its view held"), std::string::npos)
+                    << "revealed by the deadline";
                 const Frame& first = frames->front();
                 EXPECT_EQ(first.width, 780);
                 EXPECT_EQ(first.height, 520);
