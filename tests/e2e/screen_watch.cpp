@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -35,6 +37,16 @@ std::vector<std::uint32_t> rgb_pixels(XImage* image) {
     return pixels;
 }
 
+// A window may be gone by the time the watcher asks for its name or size; Xlib's own handler
+// would end the whole program for that.
+int ignore_vanished_window(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    char text[256] = {};
+    XGetErrorText(error->display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s\n", text);
+    std::abort();
+}
+
 double grey_of(std::uint32_t pixel) {
     return 0.299 * ((pixel >> 16) & 0xff) + 0.587 * ((pixel >> 8) & 0xff) + 0.114 * (pixel & 0xff);
 }
@@ -49,6 +61,7 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
     std::vector<Frame> frames;
     Display* display = XOpenDisplay(display_name.c_str());
     if (display == nullptr) return std::unexpected("the watcher could not open the display " + display_name);
+    const auto previous_handler = XSetErrorHandler(&ignore_vanished_window);
     const Window root = DefaultRootWindow(display);
     const int screen_width = DisplayWidth(display, DefaultScreen(display));
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
@@ -67,14 +80,17 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
             XNextEvent(display, &event);
             if (event.type == MapNotify && window == 0) {
                 char* name = nullptr;
-                if (XFetchName(display, event.xmap.window, &name) && name != nullptr &&
+                if (XFetchName(display, event.xmap.window, &name) != 0 && name != nullptr &&
                     std::string_view(name) == title) {
                     window = event.xmap.window;
                 }
                 if (name != nullptr) XFree(name);
                 if (window == 0) continue;
                 XWindowAttributes attributes;
-                XGetWindowAttributes(display, window, &attributes);
+                if (XGetWindowAttributes(display, window, &attributes) == 0) {
+                    window = 0;
+                    continue;
+                }
                 x = attributes.x, y = attributes.y, width = attributes.width, height = attributes.height;
                 mapped = true;
             } else if (event.type == ConfigureNotify && event.xconfigure.window == window) {
@@ -117,6 +133,7 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
         frames.push_back(std::move(frame));
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previous_handler);
     if (frames.empty()) return std::unexpected(std::string("the window never came on the screen"));
     return frames;
 }
