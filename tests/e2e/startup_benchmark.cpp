@@ -1,11 +1,15 @@
-// Start-up cost, measured as a person sees it (not a test): starts the bare web view and the setup
-// program alternately on a private Xvfb and, watching the screen straight from the X server, takes
-// for each start the time from launch until the window is on the screen and until it first shows
-// more than one flat colour. Prints each start and the medians with their ratio.
-// Usage: startup_benchmark [STARTS [SETUP_PROGRAM]]   (6 starts and this build's MolvexSetup by
+// Start-up cost, measured as a person sees it (not a test): starts three programs in turn on a
+// private Xvfb and, watching the screen straight from the X server, takes for each start the time
+// from launch until the window is on the screen and until its complete first screen is:
+//   one-line page   a bare web view of a one-line page, shown from its first script;
+//   static screen   a bare web view of a static copy of the setup's first screen (the same files,
+//                   fonts and styles through the same page scheme, no scripts, no native calls);
+//   MolvexSetup     the setup program.
+// Prints each start, the medians, the setup's ratio to both floors, and how many looks showed
+// the window before its first screen was whole. A start that could not be measured is reported
+// and makes the run fail.
+// Usage: startup_benchmark [STARTS [SETUP_PROGRAM]]   (10 starts and this build's MolvexSetup by
 // default; another build's program compares before and after a change)
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "first_screen.h"
 #include "screen_watch.h"
 #include "xvfb_session.h"
 
@@ -26,29 +31,31 @@ using namespace molvex::e2e;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 struct Start {
-    std::optional<double> mapped_ms;  // launch to on the screen
-    std::optional<double> drawn_ms;   // launch to the first look with more than one colour
+    double mapped_ms = 0;  // launch to on the screen
+    double drawn_ms = 0;   // launch to the first look at the complete first screen
+    int early_looks = 0;   // looks at the window before that one
 };
 
-Start measure(const VirtualDisplay& display, const std::vector<std::string>& argv, const std::string& title,
-              const fs::path& output) {
+std::expected<Start, std::string> measure(const VirtualDisplay& display, const std::vector<std::string>& argv,
+                                          const std::string& title, const Judge& judge, const fs::path& output) {
     std::optional<Child> program;
     Clock::time_point launch;
-    const std::vector<Frame> frames = watch_window_appear(
+    const auto frames = watch_window_appear(
         display.name(), title,
         [&] {
             launch = Clock::now();
             program.emplace(argv, std::vector<std::string>{"DISPLAY=" + display.name(), "WAYLAND_DISPLAY"}, output);
         },
-        [&] { return program->running(); }, 500ms);
+        [&] { return program->running(); }, 4000ms, judge);
+    if (!frames) return std::unexpected(frames.error() + ": " + read_text(output.string() + ".err"));
     Start start;
-    if (frames.empty()) return start;
-    start.mapped_ms = Milliseconds(frames.front().at - launch).count();
-    for (const Frame& frame : frames) {
-        if (frame.blank) continue;
-        start.drawn_ms = Milliseconds(frame.at - launch).count();
-        break;
+    start.mapped_ms = Milliseconds(frames->front().at - launch).count();
+    const auto drawn = std::ranges::find_if(*frames, [](const Frame& frame) { return frame.fault.empty(); });
+    if (drawn == frames->end()) {
+        return std::unexpected("never showed its complete first screen: " + frames->back().fault);
     }
+    start.drawn_ms = Milliseconds(drawn->at - launch).count();
+    start.early_looks = static_cast<int>(drawn - frames->begin());
     return start;
 }
 
@@ -63,13 +70,16 @@ struct Series {
     std::string name;
     std::vector<std::string> argv;
     std::string title;
+    Judge judge;
     std::vector<double> mapped, drawn;
+    int early_looks = 0;
+    int starts_with_early_looks = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int starts = argc > 1 ? std::atoi(argv[1]) : 6;
+    const int starts = argc > 1 ? std::atoi(argv[1]) : 10;
     const std::string setup_program = argc > 2 ? argv[2] : MOLVEX_SETUP;
     const fs::path scratch = fs::temp_directory_path() / ("molvex-startup-" + std::to_string(getpid()));
     fs::create_directories(scratch);
@@ -83,30 +93,50 @@ int main(int argc, char** argv) {
     display.start(scratch);
     if (display.name().empty()) return 1;
 
-    std::vector<Series> series = {{"bare web view", {BARE_WEB_VIEW}, "Bare Web View", {}, {}},
-                                  {"MolvexSetup", {setup_program}, "Molvex Setup", {}, {}}};
-    std::printf("%-14s %5s %12s %12s\n", "program", "start", "mapped ms", "drawn ms");
+    const fs::path first_screen = scratch / "first-screen.html";
+    if (run_tool(display.on_display(std::string(BARE_WEB_VIEW) + " --capture " + first_screen.string())).status != 0) {
+        std::fprintf(stderr, "could not capture the setup's first screen\n");
+        return 1;
+    }
+
+    const Judge setup_screen = [](const Picture& look) { return setup_first_screen_fault(look, Palette::dark, {}); };
+    std::vector<Series> series = {
+        {"one-line page", {BARE_WEB_VIEW}, "Bare Web View", one_line_page_fault, {}, {}},
+        {"static screen", {BARE_WEB_VIEW, "--first-screen", first_screen.string()}, "Bare Web View", setup_screen,
+         {}, {}},
+        {"MolvexSetup", {setup_program}, "Molvex Setup", setup_screen, {}, {}},
+    };
+    int failed = 0;
+    std::printf("%-14s %5s %10s %10s %12s\n", "program", "start", "mapped ms", "drawn ms", "early looks");
     for (int round = 1; round <= starts; ++round) {
         for (Series& one : series) {
-            const fs::path output = scratch / (one.title + " " + std::to_string(round));
-            const Start start = measure(display, one.argv, one.title, output);
-            if (!start.mapped_ms || !start.drawn_ms) {
-                std::printf("%-14s %5d  no window seen: %s\n", one.name.c_str(), round,
-                            read_text(output.string() + ".err").c_str());
+            const fs::path output = scratch / (one.name + " " + std::to_string(round));
+            const auto start = measure(display, one.argv, one.title, one.judge, output);
+            if (!start) {
+                ++failed;
+                std::printf("%-14s %5d  not measured: %s\n", one.name.c_str(), round, start.error().c_str());
                 continue;
             }
-            one.mapped.push_back(*start.mapped_ms);
-            one.drawn.push_back(*start.drawn_ms);
-            std::printf("%-14s %5d %12.0f %12.0f\n", one.name.c_str(), round, *start.mapped_ms, *start.drawn_ms);
+            one.mapped.push_back(start->mapped_ms);
+            one.drawn.push_back(start->drawn_ms);
+            one.early_looks += start->early_looks;
+            one.starts_with_early_looks += start->early_looks > 0;
+            std::printf("%-14s %5d %10.0f %10.0f %12d\n", one.name.c_str(), round, start->mapped_ms, start->drawn_ms,
+                        start->early_looks);
             std::fflush(stdout);
         }
     }
-    const double bare_mapped = median(series[0].mapped), bare_drawn = median(series[0].drawn);
-    const double setup_mapped = median(series[1].mapped), setup_drawn = median(series[1].drawn);
-    std::printf("\nmedians over %d starts each (ms)   bare   setup   setup/bare\n", starts);
-    std::printf("  launch to window on screen     %6.0f  %6.0f   %.3f\n", bare_mapped, setup_mapped,
-                setup_mapped / bare_mapped);
-    std::printf("  launch to first drawn screen   %6.0f  %6.0f   %.3f\n", bare_drawn, setup_drawn,
-                setup_drawn / bare_drawn);
+
+    std::printf("\nmedians over %d starts each (ms)  launch to window on screen  launch to complete first screen\n",
+                starts);
+    for (const Series& one : series) {
+        std::printf("  %-14s %28.0f %32.0f   (%d looks before it in %d starts)\n", one.name.c_str(),
+                    median(one.mapped), median(one.drawn), one.early_looks, one.starts_with_early_looks);
+    }
+    const double setup_drawn = median(series[2].drawn);
+    std::printf("\nMolvexSetup / one-line page  %.3f\nMolvexSetup / static screen  %.3f\n",
+                setup_drawn / median(series[0].drawn), setup_drawn / median(series[1].drawn));
+    if (failed > 0) std::printf("\n%d starts could not be measured\n", failed);
     fs::remove_all(scratch);
+    return failed > 0 ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "first_screen.h"
 #include "platform/registry.h"
 #include "screen_watch.h"
 #include "xvfb_session.h"
@@ -37,10 +38,33 @@ constexpr Point drag_handle{20 + 80, 20 + 45};
 
 class RealWindow : public OnVirtualDisplay {
 protected:
+    // Molvex as an earlier setup left it: its executable and its uninstall entry.
+    void seed_installation() {
+        write_file(R"(C:\Program Files\Molvex\Molvex.exe)", {'M', 'Z'});
+        auto key = platform::RegistryKey::create(platform::RegistryRoot::local_machine,
+                                                 R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Molvex)");
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_string("InstallLocation", R"(C:\Program Files\Molvex)"));
+        ASSERT_TRUE(key->set_string("DisplayVersion", "1.1.0"));
+    }
+
     void save_theme(std::string_view theme) {
         auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
         ASSERT_TRUE(key);
         ASSERT_TRUE(key->set_string("Theme", theme));
+    }
+
+    // The look as a PPM picture, for the one who reads why the test failed.
+    static bool keep(const Picture& look, const fs::path& file) {
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << look.width() << " " << look.height() << "\n255\n";
+        for (int y = 0; y < look.height(); ++y) {
+            for (int x = 0; x < look.width(); ++x) {
+                const std::uint32_t pixel = look.at(x, y);
+                out.put(static_cast<char>(pixel >> 16)).put(static_cast<char>(pixel >> 8)).put(static_cast<char>(pixel));
+            }
+        }
+        return true;
     }
 
     std::vector<std::string> on_display() const { return {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}; }
@@ -87,30 +111,71 @@ protected:
 
 };
 
-TEST_F(RealWindow, IsNeverSeenWithoutItsFirstScreenInEitherPalette) {
-    struct Palette {
-        std::string_view theme;
-        bool light;
+// Every start mode in both palettes, a dozen starts each palette: a look at the page's frame
+// before its first screen came in up to half of the starts, so fewer would miss it.
+TEST_F(RealWindow, FromItsFirstLookShowsTheWholeFirstScreenInEveryModeAndPalette) {
+    struct Mode {
+        std::string_view name;
+        std::vector<std::string> argv;
+        bool installed;  // an earlier installation to update
+        int step_rows;
     };
-    for (const Palette palette : {Palette{"dark", false}, Palette{"light", true}}) {
-        ASSERT_NO_FATAL_FAILURE(save_theme(palette.theme));
-        for (int start = 1; start <= 3; ++start) {
-            SCOPED_TRACE(std::string(palette.theme) + " palette, start " + std::to_string(start));
-            const std::string name = std::string(palette.theme) + "-" + std::to_string(start);
-            std::optional<Child> setup;
-            const auto frames = watch_window_appear(
-                display_.name(), "Molvex Setup", [&] { setup.emplace(std::vector<std::string>{MOLVEX_SETUP}, on_display(), artifacts_ / name); },
-                [&] { return setup->running(); }, 1500ms);
-            ASSERT_GE(frames.size(), 3u) << "the window was not seen long enough: " << read_text(artifacts_ / (name + ".err"));
-            const Frame& first = frames.front();
-            EXPECT_EQ(first.width, 780);
-            EXPECT_EQ(first.height, 520);
-            EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
-            EXPECT_EQ(first.y, (800 - 520) / 2);
-            for (std::size_t i = 0; i < frames.size(); ++i) {
-                EXPECT_FALSE(frames[i].blank) << "look " << i << " of " << frames.size() << " shows one flat colour";
-                EXPECT_EQ(frames[i].grey > 128, palette.light) << "look " << i << " in the other palette, grey "
-                                                               << frames[i].grey;
+    const std::vector<Mode> modes = {
+        {"install", {MOLVEX_SETUP}, false, 4},
+        {"update", {MOLVEX_SETUP}, true, 4},
+        {"removal", {MOLVEX_SETUP, "--uninstall"}, false, 3},
+    };
+    for (const Mode& mode : modes) {
+        if (mode.installed) {
+            ASSERT_NO_FATAL_FAILURE(seed_installation());
+        }
+        for (const Palette palette : {Palette::dark, Palette::light}) {
+            ASSERT_NO_FATAL_FAILURE(save_theme(palette == Palette::dark ? "dark" : "light"));
+            for (int start = 1; start <= 4; ++start) {
+                const std::string name = std::string(mode.name) + (palette == Palette::dark ? "-dark-" : "-light-") +
+                                         std::to_string(start);
+                SCOPED_TRACE(name);
+                // The step list fades in within 1.25 s of the page's first style, which comes
+                // before the window is shown.
+                std::optional<Clock::time_point> first_look;
+                bool kept = false;
+                const Judge judge = [&](const Picture& look) {
+                    const auto now = Clock::now();
+                    if (!first_look) first_look = now;
+                    const bool steps_due = now - *first_look >= 1400ms;
+                    std::string fault = setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
+                                                                                           : std::nullopt);
+                    if (!fault.empty() && !kept) kept = keep(look, artifacts_ / (name + "-fault.ppm"));
+                    return fault;
+                };
+                std::optional<Child> setup;
+                const auto frames = watch_window_appear(
+                    display_.name(), "Molvex Setup",
+                    [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
+                    [&] { return setup->running(); }, 2500ms, judge);
+                ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
+                ASSERT_TRUE(setup->running()) << "the window closed: " << read_text(artifacts_ / (name + ".err"));
+                ASSERT_GT(frames->back().at - frames->front().at, 1400ms) << "no look once the step list was due";
+                // The safety deadline shows a window whatever its view holds; no start here may need it.
+                EXPECT_EQ(read_text(artifacts_ / (name + ".err")).find("shown before its view held"), std::string::npos)
+                    << "revealed by the deadline";
+                const Frame& first = frames->front();
+                EXPECT_EQ(first.width, 780);
+                EXPECT_EQ(first.height, 520);
+                EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
+                EXPECT_EQ(first.y, (800 - 520) / 2);
+                int faulty = 0;
+                for (std::size_t i = 0; i < frames->size(); ++i) {
+                    const Frame& frame = (*frames)[i];
+                    if (frame.fault.empty()) continue;
+                    if (++faulty <= 3) {
+                        ADD_FAILURE() << "look " << i << " of " << frames->size() << ", "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(frame.at - first.at).count()
+                                      << " ms after the first: " << frame.fault;
+                    }
+                }
+                EXPECT_EQ(faulty, 0) << "looks without the whole first screen, the first kept in "
+                                     << artifacts_ / (name + "-fault.ppm");
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "shell/webkitgtk/page_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "shell/webkitgtk/fixed_size_view.h"
 #include "shell/webkitgtk/page_scheme.h"
@@ -16,10 +18,8 @@ constexpr const char* message_handler = "shellHostCall";
 constexpr const char* two_frames_script =
     "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));";
 constexpr const char* shell_world = "shell-window";
-// With frames rendered and no new drawing for this long, the view already holds the page.
-constexpr guint quiet_ms = 500;
-// A page that never draws anything but one colour is shown all the same.
-constexpr guint reveal_deadline_ms = 2000;
+// A page whose drawing never reaches the view is shown all the same, well after any loaded start.
+constexpr guint reveal_deadline_ms = 6000;
 // Far outside any screen, where a mapped window is drawn but never seen.
 constexpr int offscreen_position = -20000;
 
@@ -77,6 +77,13 @@ void set_frame(GtkWindow* window, const WindowConfig& config) {
 // A drag that began in another program: the web view would open a dropped file as its page or
 // type its name into a field, so the shell takes such drags itself and accepts none of them.
 bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
+
+// The largest step of a colour channel between two points of RGB24 pictures.
+int channel_step(const unsigned char* a, const unsigned char* b) {
+    int step = 0;
+    for (int c = 0; c < 3; ++c) step = std::max(step, std::abs(a[c] - b[c]));
+    return step;
+}
 
 Area work_area_under_pointer(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
@@ -206,7 +213,6 @@ void GtkPageWindow::show() {
 
 void GtkPageWindow::reveal_when_drawn() {
     stage_ = Stage::revealing;
-    frames_rendered_ = false;
     reveal_deadline_ = g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this);
     webkit_web_view_call_async_javascript_function(view_, two_frames_script, -1, nullptr, shell_world, nullptr,
                                                    nullptr, &GtkPageWindow::on_frames_rendered, this);
@@ -219,17 +225,32 @@ void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpoi
     if (value != nullptr) g_object_unref(value);
     if (error != nullptr) g_error_free(error);
     if (window.stage_ != Stage::revealing) return;
-    // A page that changes nothing more draws nothing more: then the view already holds it.
-    window.frames_rendered_ = true;
-    if (window.reveal_check_ == 0) window.reveal_check_ = g_timeout_add(quiet_ms, &GtkPageWindow::on_reveal_check, self);
+    // The composited frames reach the view some frames later, and nothing says when; the page's
+    // own painting of itself is what the view must show before the window comes in.
+    webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, &GtkPageWindow::on_page_painted, self);
+}
+
+void GtkPageWindow::on_page_painted(GObject* view, GAsyncResult* result, gpointer self) {
+    auto& window = *static_cast<GtkPageWindow*>(self);
+    GError* error = nullptr;
+    cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (error != nullptr) g_error_free(error);
+    if (picture == nullptr) return;
+    if (window.stage_ != Stage::revealing) {
+        cairo_surface_destroy(picture);
+        return;
+    }
+    window.page_picture_ = picture;
+    // The view may hold that drawing already and draw nothing more.
+    if (window.reveal_check_ == 0) window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
 }
 
 gboolean GtkPageWindow::on_view_drawn(GtkWidget*, cairo_t*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    if (window.stage_ != Stage::revealing || !window.frames_rendered_ || window.looking_) return FALSE;
+    if (window.stage_ != Stage::revealing || window.page_picture_ == nullptr || window.looking_) return FALSE;
     // Looked at once this drawing is over.
-    if (window.reveal_check_ != 0) g_source_remove(window.reveal_check_);
-    window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
+    if (window.reveal_check_ == 0) window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
     return FALSE;
 }
 
@@ -243,32 +264,57 @@ gboolean GtkPageWindow::on_reveal_check(gpointer self) {
 gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
     window.reveal_deadline_ = 0;
-    if (window.window_ != nullptr) window.reveal();
+    if (window.window_ == nullptr) return G_SOURCE_REMOVE;
+    g_warning("the window was shown before its view held the page's drawing");
+    window.reveal();
     return G_SOURCE_REMOVE;
 }
 
-// Until its first frame arrives the view paints one flat colour; any page draws more than that.
+// The view holds the page's painting when hardly any point of that painting is missing from the
+// view: near each point the view must show its colour, give or take a small step. Animations
+// that moved on a frame or two since shift shades and places by a few points; a text, a button
+// or a column that is not drawn yet leaves thousands of points unmatched.
 bool GtkPageWindow::view_shows_page() {
-    GtkWidget* view = GTK_WIDGET(view_);
-    int width = gtk_widget_get_allocated_width(view);
-    int height = gtk_widget_get_allocated_height(view);
-    if (width <= 0 || height <= 0) return false;
+    constexpr int colour_step = 48;
+    constexpr int reach = 3;
+    constexpr double missing_share = 0.002;
+    cairo_surface_t* expected = page_picture_;
+    const int width = cairo_image_surface_get_width(expected);
+    const int height = cairo_image_surface_get_height(expected);
+    if (width <= 0 || height <= 0) return true;
+    double scale_x = 1, scale_y = 1;
+    cairo_surface_get_device_scale(expected, &scale_x, &scale_y);
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_set_device_scale(picture, scale_x, scale_y);
     cairo_t* cr = cairo_create(picture);
     looking_ = true;
-    gtk_widget_draw(view, cr);
+    gtk_widget_draw(GTK_WIDGET(view_), cr);
     looking_ = false;
     cairo_destroy(cr);
     cairo_surface_flush(picture);
-    const auto* pixels = reinterpret_cast<const guint32*>(cairo_image_surface_get_data(picture));
-    const int stride = cairo_image_surface_get_stride(picture) / 4;
-    const guint32 first = pixels[0] & 0xffffff;
-    bool drawn = false;
-    for (int y = 0; y < height && !drawn; y += 2) {
-        for (int x = 0; x < width && !drawn; x += 2) drawn = (pixels[y * stride + x] & 0xffffff) != first;
+    cairo_surface_flush(expected);
+    const auto* seen = cairo_image_surface_get_data(picture);
+    const auto* wanted = cairo_image_surface_get_data(expected);
+    const int seen_stride = cairo_image_surface_get_stride(picture);
+    const int wanted_stride = cairo_image_surface_get_stride(expected);
+    const auto seen_at = [&](int x, int y) { return seen + static_cast<std::ptrdiff_t>(y) * seen_stride + x * 4; };
+    const auto shown_near = [&](const unsigned char* colour, int x, int y) {
+        for (int ny = std::max(0, y - reach); ny <= std::min(height - 1, y + reach); ++ny) {
+            for (int nx = std::max(0, x - reach); nx <= std::min(width - 1, x + reach); ++nx) {
+                if (channel_step(seen_at(nx, ny), colour) <= colour_step) return true;
+            }
+        }
+        return false;
+    };
+    long missing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* colour = wanted + static_cast<std::ptrdiff_t>(y) * wanted_stride + x * 4;
+            if (channel_step(seen_at(x, y), colour) > colour_step && !shown_near(colour, x, y)) ++missing;
+        }
     }
     cairo_surface_destroy(picture);
-    return drawn;
+    return missing <= static_cast<long>(missing_share * width * height);
 }
 
 void GtkPageWindow::reveal() {
@@ -325,6 +371,8 @@ void GtkPageWindow::cancel_reveal_timers() {
         if (*source != 0) g_source_remove(*source);
         *source = 0;
     }
+    if (page_picture_ != nullptr) cairo_surface_destroy(page_picture_);
+    page_picture_ = nullptr;
 }
 
 void GtkPageWindow::start_dragging() {

@@ -59,6 +59,7 @@ private:
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
     static void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer);
     static void on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self);
+    static void on_page_painted(GObject* view, GAsyncResult* result, gpointer self);
     static gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer self);
     static gboolean on_window_drawn(GtkWidget*, cairo_t*, gpointer self);
     static gboolean on_reveal_check(gpointer self);
@@ -66,7 +67,7 @@ private:
 
     bool page_is_local() const;
     void place_offscreen();
-    // Reveals the window once the view shows a drawn page; the deadline shows it regardless.
+    // Reveals the window once the view shows what the page has drawn; the deadline shows it regardless.
     void reveal_when_drawn();
     bool view_shows_page();
     void reveal();
@@ -79,9 +80,9 @@ private:
     std::optional<Press> last_press_;
 
     Stage stage_ = Stage::unmapped;
-    bool frames_rendered_ = false;  // the page has rendered frames since show() was asked
-    bool looking_ = false;          // drawing the view for view_shows_page(), not for the screen
-    guint reveal_check_ = 0;        // GLib source ids, 0 when not pending
+    cairo_surface_t* page_picture_ = nullptr;  // the page as its own process paints it after show()
+    bool looking_ = false;                     // drawing the view for view_shows_page(), not for the screen
+    guint reveal_check_ = 0;                   // GLib source ids, 0 when not pending
     guint reveal_deadline_ = 0;
     gulong window_drawn_handler_ = 0;
 };

@@ -1,0 +1,22 @@
+// Whether a look at a window shows a program's complete first screen, judged from its pixels at
+// the places the page's fixed layout gives them (780 x 520 window coordinates).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "screen_watch.h"
+
+namespace molvex::e2e {
+
+enum class Palette { dark, light };
+
+// What the look at the setup's first screen lacks: its palette, its primary button at the foot's
+// right end, and, when the step list has `step_rows` rows and its entrance is over, that list at
+// the bottom of the side column with its first row marked. "" when nothing.
+std::string setup_first_screen_fault(const Picture& look, Palette palette, std::optional<int> step_rows);
+
+// What the look at the bare view's one-line page lacks: its heading and its line.
+std::string one_line_page_fault(const Picture& look);
+
+}  // namespace molvex::e2e
