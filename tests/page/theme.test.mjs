@@ -368,11 +368,13 @@ describe('theme', () => {
       return document.getAnimations().find(isReveal);
     });
     await d.page.mouse.move(x + 200, y - 100, { steps: 5 });
-    const end = await reveal.evaluate(async (a) => {
+    const [state, time] = await reveal.evaluate(async (a) => {
       await a.finished;
       return [a.playState, a.currentTime];
     });
-    assert.deepEqual(end, ['finished', 700]);
+    // A late frame holds the finished reveal at the time it was sampled, past its 700 ms.
+    assert.equal(state, 'finished');
+    assert.ok(time >= 700, `the reveal ended at ${time} ms`);
     assert.deepEqual(await root(d.page), { pref: 'light', theme: 'light' });
     assert.equal(await d.text('#body h1'), 'Pick a look');
     await d.done();
