@@ -79,7 +79,11 @@ protected:
                 at = end == std::string::npos ? ids.size() : end + 1;
                 if (id.empty()) continue;
                 const Geometry g = geometry(id);
-                if (g.x < 1280 && g.y < 800 && g.x + g.width > 0 && g.y + g.height > 0) return id;
+                if (g.x < 1280 && g.y < 800 && g.x + g.width > 0 && g.y + g.height > 0) {
+                    // The safety deadline shows a window whatever its view holds; no start here may need it.
+                    EXPECT_EQ(errors().find("shown before its view held"), std::string::npos) << "revealed by the deadline";
+                    return id;
+                }
             }
             std::this_thread::sleep_for(100ms);
         }

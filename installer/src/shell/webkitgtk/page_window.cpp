@@ -282,13 +282,17 @@ bool GtkPageWindow::view_shows_page() {
     const int width = cairo_image_surface_get_width(expected);
     const int height = cairo_image_surface_get_height(expected);
     if (width <= 0 || height <= 0) return true;
-    double scale_x = 1, scale_y = 1;
-    cairo_surface_get_device_scale(expected, &scale_x, &scale_y);
+    // The snapshot holds the view's device pixels, but on a scaled screen it says scale 1.
+    GtkWidget* view = GTK_WIDGET(view_);
+    const int view_width = gtk_widget_get_allocated_width(view);
+    const int view_height = gtk_widget_get_allocated_height(view);
+    if (view_width <= 0 || view_height <= 0) return false;
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_surface_set_device_scale(picture, scale_x, scale_y);
+    cairo_surface_set_device_scale(picture, static_cast<double>(width) / view_width,
+                                   static_cast<double>(height) / view_height);
     cairo_t* cr = cairo_create(picture);
     looking_ = true;
-    gtk_widget_draw(GTK_WIDGET(view_), cr);
+    gtk_widget_draw(view, cr);
     looking_ = false;
     cairo_destroy(cr);
     cairo_surface_flush(picture);
