@@ -150,12 +150,21 @@ protected:
         return desktop.value_or("") + R"(\Molvex.lnk)";
     }
 
-    // Replaces the folder field's text with `text`, typed key by key.
+    // Replaces the folder field's text with `text`, typed key by key. The web view hands keys to
+    // the page in order, but a click can overtake keys still on their way: so the typing ends
+    // with Tab, and the text is in once the focus has visibly left the field for "Change".
     void type_into_folder_field(const std::string& window, const std::string& text) const {
         ASSERT_NO_FATAL_FAILURE(click(window, folder_field));
+        const auto change_button = [&] {
+            return run_tool(display_.on_display("import -window " + window + " -crop 86x52+657+222 rgb:- 2>/dev/null | md5sum"))
+                .output;
+        };
         const auto run = run_tool(display_.on_display("xdotool key --window " + window + " ctrl+a BackSpace type --delay 30 '" +
                                                       text + "'"));
         ASSERT_EQ(run.status, 0) << "xdotool could not type " << text;
+        const std::string unfocused = change_button();
+        ASSERT_EQ(run_tool(display_.on_display("xdotool key --window " + window + " Tab")).status, 0);
+        ASSERT_TRUE(eventually([&] { return change_button() != unfocused; }, 30s)) << "the focus never reached Change";
     }
 
     // Installs through the wizard into `typed` (typed into the folder field) or the default folder,
