@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "machine_files.h"
@@ -36,6 +37,57 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         return "";
+    }
+
+    void xdotool(const std::string& arguments) const {
+        ASSERT_EQ(run_tool(display_.on_display("xdotool " + arguments)).status, 0) << "xdotool " << arguments;
+    }
+
+    // The grey level (0..255) of one pixel of the window, or -1.
+    int window_grey(const std::string& window, int x, int y) const {
+        const auto run = run_tool(display_.on_display("import -window " + window + " -crop 1x1+" + std::to_string(x) +
+                                                      "+" + std::to_string(y) +
+                                                      " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-"));
+        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+    }
+
+    // Waits for the condition, up to a bound generous for a loaded machine.
+    template <typename Condition>
+    static bool eventually(Condition condition, std::chrono::seconds bound = std::chrono::seconds(60)) {
+        using namespace std::chrono_literals;
+        for (const auto until = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < until;) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return condition();
+    }
+
+    // Waits until the window's picture holds still: entrances and reveals are done.
+    void wait_until_still(const std::string& window) const {
+        using namespace std::chrono_literals;
+        std::string before = display_.picture(window);
+        for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(300ms);
+            const std::string now = display_.picture(window);
+            if (now == before) break;
+            before = now;
+        }
+    }
+
+    fs::path shot(std::string_view name) const { return artifacts_ / (std::string(name) + ".png"); }
+
+    // Waits until the window's picture holds still, then keeps it as `name`.
+    void settle_and_keep(const std::string& window, std::string_view name) const {
+        wait_until_still(window);
+        display_.screenshot(window, shot(name));
+    }
+
+    // Waits until the window shows what `shows` recognises, then keeps its still picture.
+    template <typename Shows>
+    void reach(const std::string& window, std::string_view name, Shows shows) const {
+        const bool reached = eventually(shows, std::chrono::seconds(90));
+        settle_and_keep(window, name);
+        ASSERT_TRUE(reached) << "never reached " << name << ", see " << shot(name);
     }
 
     fs::path artifacts_;

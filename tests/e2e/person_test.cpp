@@ -111,21 +111,13 @@ protected:
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
     }
 
-    void xdotool(const std::string& arguments) const {
-        ASSERT_EQ(run_tool(display_.on_display("xdotool " + arguments)).status, 0) << "xdotool " << arguments;
-    }
-
     void click(const std::string& window, Point p, double scale = 1.0) const {
         ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(window, p, scale)));
     }
 
-    // The grey level (0..255) of one pixel of the window, or -1.
     int grey_at(const std::string& window, Point p, double scale = 1.0) const {
         const auto [x, y] = at(p, scale);
-        const auto run = run_tool(display_.on_display("import -window " + window + " -crop 1x1+" + std::to_string(x) +
-                                                      "+" + std::to_string(y) +
-                                                      " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-"));
-        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+        return window_grey(window, x, y);
     }
 
     bool bright(const std::string& window, Point p, double scale = 1.0) const { return grey_at(window, p, scale) > 128; }
@@ -143,37 +135,6 @@ protected:
         Colour c;
         if (std::sscanf(run.output.c_str(), "%d %d %d", &c.red, &c.green, &c.grey) != 3) return {};
         return c;
-    }
-
-    fs::path shot(std::string_view name) const { return artifacts_ / (std::string(name) + ".png"); }
-
-    // Waits until the window's picture holds still (entrances and reveals done), then keeps it.
-    void settle_and_keep(const std::string& window, std::string_view name) const {
-        std::string before = display_.picture(window);
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            std::this_thread::sleep_for(300ms);
-            const std::string now = display_.picture(window);
-            if (now == before) break;
-            before = now;
-        }
-        display_.screenshot(window, shot(name));
-    }
-
-    template <typename Condition>
-    static bool eventually(Condition condition, std::chrono::seconds bound = 60s) {
-        for (const auto until = Clock::now() + bound; Clock::now() < until;) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return condition();
-    }
-
-    // Waits until the window shows what `shows` recognises, then keeps its picture.
-    template <typename Shows>
-    void reach(const std::string& window, std::string_view name, Shows shows) const {
-        const bool reached = eventually(shows, 90s);
-        settle_and_keep(window, name);
-        ASSERT_TRUE(reached) << "never reached " << name << ", see " << shot(name);
     }
 
     // The brightest grey (0..255) within a rectangle of a kept picture, page coordinates.

@@ -74,18 +74,7 @@ protected:
     // drawn again, whatever the window holds.
     void settle(const std::string& window) const {
         EXPECT_EQ(run_tool(display_.on_display("xdotool windowunmap --sync " + window + " windowmap --sync " + window)).status, 0);
-        std::string before = display_.picture(window);
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            std::this_thread::sleep_for(300ms);
-            const std::string now = display_.picture(window);
-            if (now == before) break;
-            before = now;
-        }
-    }
-
-    void xdotool(const std::string& arguments) const {
-        const auto run = run_tool(display_.on_display("xdotool " + arguments));
-        ASSERT_EQ(run.status, 0) << "xdotool " << arguments;
+        wait_until_still(window);
     }
 
     // Presses on the drag source, moves in small steps onto the point of the window, lets go there

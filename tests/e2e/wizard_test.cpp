@@ -84,20 +84,6 @@ private:
 
 class Wizard : public OnVirtualDisplay {
 protected:
-    // Waits until the window's picture holds still (its entrance animations done), then keeps it.
-    void settle_and_keep(const std::string& window, std::string_view name) {
-        std::string before = display_.picture(window);
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            std::this_thread::sleep_for(250ms);
-            const std::string now = display_.picture(window);
-            if (now == before) break;
-            before = now;
-        }
-        display_.screenshot(window, shot(name));
-    }
-
-    fs::path shot(std::string_view name) const { return artifacts_ / (std::string(name) + ".png"); }
-
     // Clicks `times` times in place, 80 ms apart: twice makes a double-click.
     void click(const std::string& window, Point at, int times = 1) const {
         const auto run = run_tool(display_.on_display("xdotool mousemove --window " + window + " " +
@@ -106,33 +92,7 @@ protected:
         ASSERT_EQ(run.status, 0) << "xdotool could not click at " << at.x << "," << at.y;
     }
 
-    // The grey level (0..255) of one pixel of the window, or -1.
-    int grey_at(const std::string& window, Point at) const {
-        const auto run = run_tool(display_.on_display("import -window " + window + " -crop 1x1+" +
-                                                      std::to_string(at.x) + "+" + std::to_string(at.y) +
-                                                      " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-"));
-        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
-    }
-
-    bool bright(const std::string& window, Point at) const { return grey_at(window, at) > 128; }
-
-    // Waits until the window shows the screen that `shows` recognises, then keeps its picture.
-    template <typename Shows>
-    void reach(const std::string& window, std::string_view name, Shows shows) {
-        const bool reached = eventually(shows, 90s);
-        settle_and_keep(window, name);
-        ASSERT_TRUE(reached) << "never reached " << name << ", see " << shot(name);
-    }
-
-    // Waits for the condition, up to a bound generous for a loaded machine.
-    template <typename Condition>
-    static bool eventually(Condition condition, std::chrono::seconds bound = 60s) {
-        for (const auto until = Clock::now() + bound; Clock::now() < until;) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return condition();
-    }
+    bool bright(const std::string& window, Point at) const { return window_grey(window, at.x, at.y) > 128; }
 
     static bool has_uninstall_entry() {
         return platform::RegistryKey::open(platform::RegistryRoot::local_machine, uninstall_key).has_value();
