@@ -323,12 +323,6 @@ Status rename_replace(std::string_view from, std::string_view to) {
     return {};
 }
 
-Status copy_file(std::string_view from, std::string_view to) {
-    auto copy = copy_to_new_file(from, to, share::read);
-    if (!copy) return std::unexpected(copy.error());
-    return copy->close();
-}
-
 Status delete_file(std::string_view path) {
     auto host = host_path(path);
     if (!host) return fail(host.error().code);
