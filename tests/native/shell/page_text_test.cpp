@@ -1,5 +1,6 @@
 // The wizard's page in the WebKitGTK this build links, on an Xvfb of its own: presses that would
-// select text select nothing, except in the text field.
+// select text select nothing, except in the text field; Tab goes round the controls and never
+// leaves the page.
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,12 +24,13 @@ using molvex::e2e::run_tool;
 using molvex::e2e::VirtualDisplay;
 
 // Stands in for the shell's bridge: the first screen of a fresh installation, and the window's
-// show() posts where the texts under test stand. The page counts presses, releases and moves with
-// the button held ("drag").
+// show() posts where the texts and Next stand. The page counts presses, releases, moves with the
+// button held ("drag") and keys.
 constexpr const char* stand_in_bridge = R"((() => {
   const info = { mode: 'install', version: '1.2.0', defaultDir: 'C:\\Program Files\\Molvex', existing: null,
                  running: false, sizeMb: 4.9, theme: 'dark' };
-  const seen = window.__seen = { down: 0, up: 0, drag: 0 };
+  const seen = window.__seen = { down: 0, up: 0, drag: 0, key: 0 };
+  addEventListener('keydown', () => seen.key++, true);
   addEventListener('mousedown', () => seen.down++, true);
   addEventListener('mouseup', () => seen.up++, true);
   addEventListener('mousemove', (e) => { if (e.buttons & 1) seen.drag++; }, true);
@@ -41,7 +44,7 @@ constexpr const char* stand_in_bridge = R"((() => {
     const label = document.querySelector('#body .check span:last-child');
     webkit.messageHandlers.shown.postMessage(JSON.stringify({
       title: rect(document.querySelector('#body h1')), label: rect(label),
-      field: rect(document.querySelector('#body input.input')) }));
+      field: rect(document.querySelector('#body input.input')), next: rect(document.querySelector('#foot .btn-primary')) }));
     return Promise.resolve();
   };
   const appWindow = { show, minimize: () => Promise.resolve(), close: () => Promise.resolve() };
@@ -64,14 +67,27 @@ bool spin_until(Done done, guint limit_ms) {
 
 class PageText : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // GTK opens its display once a process, so one X server serves every test of the process.
+    static void SetUpTestSuite() {
         std::filesystem::create_directories(artifacts_);
-        ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing: bash scripts/setup-deps.sh installs it";
-        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
-        setenv("DISPLAY", display_.name().c_str(), 1);
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+        display_.emplace();
+        display_->start(artifacts_);
+        if (display_->name().empty()) return;
+        setenv("DISPLAY", display_->name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);
         unsetenv("WAYLAND_DISPLAY");
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK cannot open " << display_.name();
+        gtk_ready_ = gtk_init_check(nullptr, nullptr);
+    }
+    static void TearDownTestSuite() {
+        display_.reset();
+        std::filesystem::remove_all(artifacts_);
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing: bash scripts/setup-deps.sh installs it";
+        ASSERT_TRUE(display_ && !display_->name().empty()) << "Xvfb did not start: " << artifacts_ / "xvfb.err";
+        ASSERT_TRUE(gtk_ready_) << "GTK cannot open " << display_->name();
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window_), 780, 520);
@@ -89,10 +105,14 @@ protected:
                          }),
                          this);
         webkit_user_content_manager_register_script_message_handler(scripts, "shown");
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", scripts, nullptr));
+        // A context of the test's own: a scheme registers once per context.
+        WebKitWebContext* context = webkit_web_context_new();
+        scheme_.register_on(context);
+        view_ = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", scripts, nullptr));
+        g_object_unref(context);
         g_object_unref(scripts);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        scheme_.register_on(webkit_web_view_get_context(view_));
         webkit_web_view_load_uri(view_, molvex::shell::webkitgtk::page_uri("index.html").c_str());
         gtk_widget_show_all(window_);
         ASSERT_TRUE(spin_until([&] { return places_.is_object(); }, 30'000)) << "the page did not draw its first screen";
@@ -100,7 +120,6 @@ protected:
 
     void TearDown() override {
         if (window_) gtk_widget_destroy(window_);
-        std::filesystem::remove_all(artifacts_);
     }
 
     // The page's answer to a script that returns a JSON text.
@@ -131,7 +150,7 @@ protected:
     // more events of each kind, e.g. {{"down", 2}, {"up", 2}}.
     void act(const std::string& actions, const Json& more) {
         const Json before = evaluate("JSON.stringify(window.__seen)");
-        const auto run = run_tool(display_.on_display("xdotool " + actions));
+        const auto run = run_tool(display_->on_display("xdotool " + actions));
         ASSERT_EQ(run.status, 0) << "xdotool " << actions;
         const bool seen = spin_until([&] {
             const Json now = evaluate("JSON.stringify(window.__seen)");
@@ -157,8 +176,10 @@ protected:
             "    inField: document.activeElement === f }); })()");
     }
 
-    std::filesystem::path artifacts_ = std::filesystem::temp_directory_path() / ("page-text-" + std::to_string(getpid()));
-    VirtualDisplay display_;
+    static inline const std::filesystem::path artifacts_ =
+        std::filesystem::temp_directory_path() / ("page-text-" + std::to_string(getpid()));
+    static inline std::optional<VirtualDisplay> display_;
+    static inline bool gtk_ready_ = false;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     const molvex::shell::PageTable pages_ = molvex::config::page_table();
@@ -179,6 +200,26 @@ TEST_F(PageText, PressesSelectTextOnlyInTheField) {
     const Json in_field = selection();
     EXPECT_EQ(in_field["inField"], Json(true)) << in_field.dump();
     EXPECT_NE(in_field["field"], Json("")) << "a double press in the path field selects a word of it";
+}
+
+// Past the last control the web view would hand the focus to the window, a stop nobody sees.
+TEST_F(PageText, TabGoesRoundTheControlsOfTheScreenANextPressDrew) {
+    ASSERT_NO_FATAL_FAILURE(act(at("next") + "click 1", {{"down", 1}, {"up", 1}}));
+    const auto focused = [&] {
+        return evaluate("(() => { const e = document.activeElement;"
+                        "  if (!e || e === document.body) return JSON.stringify('(nothing)');"
+                        "  return JSON.stringify(e.id || e.getAttribute('aria-label') || e.textContent.trim()); })()");
+    };
+    EXPECT_EQ(focused(), Json("Dark theme"));
+    EXPECT_EQ(evaluate("JSON.stringify(document.querySelector(':focus-visible'))"), Json(nullptr))
+        << "a pointer press shows no focus ring";
+    std::vector<Json> stops;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_NO_FATAL_FAILURE(act("key Tab", {{"key", 1}}));
+        stops.push_back(focused());
+    }
+    EXPECT_EQ(Json(stops), Json::parse(R"(["Light theme", "System theme", "Back", "Install", "wc-min", "wc-close",
+                                           "Dark theme"])"));
 }
 
 }  // namespace
