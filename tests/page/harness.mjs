@@ -291,15 +291,28 @@ export async function assertNoScrolling(d, what) {
 
 const CLOCK_START = Date.parse('2026-01-01T10:00:00Z');
 
+// The double goes into every document of a page; each open hands it that open's configuration
+// in the address's fragment, which it then removes, and null there leaves the page without it.
+const BRIDGE_SCRIPT = `(() => {
+  const fragment = location.hash.slice(1);
+  if (!fragment) return;
+  history.replaceState(null, '', location.pathname);
+  const config = JSON.parse(decodeURIComponent(fragment));
+  if (config) (${bridgeDouble})(config);
+})();`;
+
 /**
  * Registers hooks that start the server and the browser for the enclosing suite
  * and close both afterwards. Returns { open(options) } for the suite's tests.
+ * A page whose test closed it serves the suite's next open: a fresh context costs more
+ * than the page load itself.
  */
 export function useBrowser(before, after) {
   let server;
   let url;
   let browser;
   const opened = [];
+  const idle = [];
   before(async () => {
     // A suite that cannot run fails: a machine without the browser must not pass as green.
     const missing = missingPrerequisite();
@@ -308,54 +321,62 @@ export function useBrowser(before, after) {
     browser = await launchBrowser();
   });
   after(async () => {
-    await Promise.all(opened.map((d) => d.close().catch(() => {})));
+    await Promise.all(opened.map((d) => d.context.close().catch(() => {})));
     if (browser) await browser.close();
     if (server) server.close();
   });
   return {
-    async open(options) {
-      const driver = await openPage(browser, url, options);
-      opened.push(driver);
+    async open(options = {}) {
+      // A fake clock stays installed for the page's life, so such a page is not handed on.
+      const reused = options.clock ? undefined : idle.pop();
+      const driver = await openPage(browser, url, options, reused);
+      if (!reused) opened.push(driver);
+      if (!options.clock) driver.release = (page) => idle.push(page);
       return driver;
     },
   };
 }
 
+let opens = 0;
+
 /**
- * Opens the page in a fresh browser context.
+ * Opens the page, in a fresh browser context or in the given page of an earlier open.
  * options: info (setup_info answer), answers (more scripted answers), listenError,
  * reducedMotion ('reduce' | 'no-preference'), colorScheme ('dark' | 'light'),
  * clock (true: install fake timers before the page loads), noBridge, waitForShow
  * (false: return before the window is shown).
  */
-export async function openPage(browser, url, options = {}) {
-  const context = await browser.newContext({
-    viewport: { width: 780, height: 520 },
-    reducedMotion: options.reducedMotion || 'no-preference',
-    colorScheme: options.colorScheme || 'dark',
-  });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  if (options.clock) await page.clock.install({ time: CLOCK_START });
-  if (!options.noBridge) {
-    const answers = { setup_info: [{ value: options.info || INSTALL_INFO }], ...(options.answers || {}) };
-    await page.addInitScript(bridgeDouble, { answers, listenError: options.listenError });
+export async function openPage(browser, url, options = {}, reuse = undefined) {
+  let page = reuse;
+  if (!page) {
+    const context = await browser.newContext({ viewport: { width: 780, height: 520 } });
+    page = await context.newPage();
+    await page.addInitScript(BRIDGE_SCRIPT);
   }
-  await page.goto(url);
+  await page.emulateMedia({ reducedMotion: options.reducedMotion || 'no-preference', colorScheme: options.colorScheme || 'dark' });
+  const errors = [];
+  const onError = (e) => errors.push(String(e));
+  page.on('pageerror', onError);
+  if (options.clock) await page.clock.install({ time: CLOCK_START });
+  const answers = { setup_info: [{ value: options.info || INSTALL_INFO }], ...(options.answers || {}) };
+  const config = options.noBridge ? null : { answers, listenError: options.listenError };
+  // A new query each time, so that the address differs from the last one and the page loads anew.
+  await page.goto(`${url}?open=${++opens}#${encodeURIComponent(JSON.stringify(config))}`);
   if (!options.noBridge && options.waitForShow !== false) {
     await page.waitForFunction(() => window.__test.windowCalls.some((c) => c.op === 'show'));
   }
   // From here on fake time moves only when the test runs it forward.
   if (options.clock) await page.clock.pauseAt(CLOCK_START + 60_000);
-  return new PageDriver(page, errors, context);
+  return new PageDriver(page, errors, onError);
 }
 
 export class PageDriver {
-  constructor(page, errors, context) {
+  constructor(page, errors, onError) {
     this.page = page;
     this.errors = errors;
-    this.context = context;
+    this.onError = onError;
+    this.context = page.context();
+    this.release = null;
   }
 
   calls(cmd) {
@@ -430,8 +451,13 @@ export class PageDriver {
     await this.page.screenshot({ path: join(SHOTS_DIR, `${name}.png`) });
   }
 
-  close() {
-    return this.context.close();
+  /** Ends the test's use of the page: the suite's next open reuses it, or its context closes. */
+  async close() {
+    this.page.off('pageerror', this.onError);
+    if (!this.release) return this.context.close();
+    // The pointer rests where a fresh page has it, over no control of the next document.
+    await this.page.mouse.move(0, 0);
+    this.release(this.page);
   }
 
   /** Closes the page after checking that it raised no error and broke no policy rule. */

@@ -65,11 +65,29 @@ function button(cls, label, onclick, ico) {
   return h('button.btn', { type: 'button', class: cls, onclick: press }, label, ico && icon(ico));
 }
 
-/** Puts one screen into the body (with its entrance) and the given buttons or note into the foot. */
+// The first screen of the page leaves the focus where the window has it.
+let firstScreenDrawn = false;
+
+/**
+ * Puts one screen into the body (with its entrance) and the given buttons or note into the foot.
+ * The control that had the focus went with the old screen: the new screen's first control takes
+ * it, so Tab goes on from the top of the new screen, not from where the old control stood.
+ */
 function screen(content, footItems) {
   swap(body, h('div', content));
   foot.replaceChildren(...footItems);
+  if (firstScreenDrawn) screenControls()[0]?.focus({ preventScroll: true });
+  firstScreenDrawn = true;
 }
+
+/** The controls that Tab stops at, in document order. */
+function controls() {
+  return [...document.querySelectorAll('button, input, [tabindex]')].filter(
+    (el) => el.tabIndex >= 0 && !el.disabled && el.getClientRects().length > 0 && getComputedStyle(el).visibility === 'visible',
+  );
+}
+
+const screenControls = () => controls().filter((el) => body.contains(el) || foot.contains(el));
 
 const eyebrow = (text) => h('div.eyebrow', text);
 const lede = (text, style) => h('p.lede', { style }, text);
@@ -348,6 +366,22 @@ document.addEventListener(
   },
   true,
 );
+// Tab goes round the window's controls. Past the last one (or before the first) the web view
+// would move the focus out of the page, a stop that nothing on the screen shows; with nothing
+// focused, Tab starts at the screen's first control.
+document.addEventListener('keydown', (e) => {
+  if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
+  const list = controls();
+  if (list.length === 0) return;
+  const at = list.indexOf(document.activeElement);
+  let to;
+  if (at < 0) to = e.shiftKey ? list.at(-1) : screenControls()[0] ?? list[0];
+  else if (!e.shiftKey && at === list.length - 1) to = list[0];
+  else if (e.shiftKey && at === 0) to = list.at(-1);
+  else return;
+  e.preventDefault();
+  to.focus({ preventScroll: true });
+});
 document.addEventListener('contextmenu', (e) => {
   const target = e.target;
   if (!(target instanceof Element && target.closest('input'))) e.preventDefault();

@@ -1,7 +1,6 @@
 // The WebKitGTK backend end to end: the probe program on its own Xvfb, driven by test pages.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../../e2e/xvfb_session.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ struct Child {
     int out = -1;  // the child's standard output
 };
 
-Child start(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
+Child start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     pid_t pid = fork();
@@ -35,7 +36,6 @@ Child start(const std::vector<std::string>& argv, const std::vector<std::string>
         dup2(pipe_fds[1], STDOUT_FILENO);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
-        if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
         for (const auto& entry : env) {
             auto eq = entry.find('=');
             if (eq == std::string::npos) {
@@ -53,37 +53,6 @@ Child start(const std::vector<std::string>& argv, const std::vector<std::string>
     close(pipe_fds[1]);
     return {pid, pipe_fds[0]};
 }
-
-// An X server of the test's own, on a display number it picks itself.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        child_ = start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
-                        "tcp"},
-                       {}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (child_.pid > 0) {
-            kill(child_.pid, SIGTERM);
-            waitpid(child_.pid, nullptr, 0);
-        }
-        if (child_.out >= 0) close(child_.out);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    Child child_;
-    std::string display_;
-};
 
 struct ProbeRun {
     int exit_code = -1;
@@ -106,14 +75,18 @@ struct ProbeRun {
 
 class BackendTest : public ::testing::Test {
 protected:
+    // Without an X server the backend cannot be tried: that fails the test, it does not pass it by.
     void SetUp() override {
-        if (xvfb_.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+        fs::create_directories(artifacts_);
+        ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing: bash scripts/setup-deps.sh installs it";
+        ASSERT_NO_FATAL_FAILURE(xvfb_.start(artifacts_));
     }
+    void TearDown() override { fs::remove_all(artifacts_); }
 
     // Runs the probe on a page until it exits; on_line sees every line as it comes.
     ProbeRun run_probe(const std::string& page, std::vector<std::string> env = {},
             const std::function<void(const Json&)>& on_line = {}, const std::vector<std::string>& extra = {}) {
-        env.push_back("DISPLAY=" + xvfb_.display());
+        env.push_back("DISPLAY=" + xvfb_.name());
         env.push_back("WAYLAND_DISPLAY");
         env.push_back("GSETTINGS_BACKEND=memory");
         std::vector<std::string> argv = {SHELL_PROBE, SHELL_TEST_PAGES, page};
@@ -149,10 +122,11 @@ protected:
         return result;
     }
 
-    std::string display() const { return xvfb_.display(); }
+    std::string display() const { return xvfb_.name(); }
 
 private:
-    Xvfb xvfb_;
+    fs::path artifacts_ = fs::temp_directory_path() / ("shell-backend-" + std::to_string(getpid()));
+    molvex::e2e::VirtualDisplay xvfb_;
 };
 
 TEST_F(BackendTest, PageCallsAreAnsweredAndTheWindowFollowsItsConfig) {
