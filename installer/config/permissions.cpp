@@ -56,15 +56,10 @@ bool matches(const Grant& grant, const shell::CallOrigin& origin) {
     return grant.local == origin.local && std::ranges::find(grant.windows, origin.window_label) != grant.windows.end();
 }
 
-bool any_grant_matches(const std::map<std::string, std::vector<Grant>, std::less<>>& list, std::string_view key,
-                       const shell::CallOrigin& origin) {
-    const auto entry = list.find(key);
-    return entry != list.end() &&
-           std::ranges::any_of(entry->second, [&](const Grant& grant) { return matches(grant, origin); });
-}
-
 bool is_allowed(const CommandLists& lists, std::string_view key, const shell::CallOrigin& origin) {
-    return !any_grant_matches(lists.denied, key, origin) && any_grant_matches(lists.allowed, key, origin);
+    const auto entry = lists.allowed.find(key);
+    return entry != lists.allowed.end() &&
+           std::ranges::any_of(entry->second, [&](const Grant& grant) { return matches(grant, origin); });
 }
 
 }  // namespace
@@ -77,8 +72,7 @@ const CommandLists& command_lists() {
 shell::CallDecision check_page_call(const CommandLists& lists, std::string_view name, const shell::CallOrigin& origin) {
     using shell::CallRoute;
     if (!name.starts_with(plugin_prefix)) {
-        const bool handled = lists.application_commands_listed ? is_allowed(lists, name, origin) : origin.local;
-        return {.route = handled ? CallRoute::command_handler : CallRoute::refused, .plugin = {}, .command = {}};
+        return {.route = origin.local ? CallRoute::command_handler : CallRoute::refused, .plugin = {}, .command = {}};
     }
     if (!is_allowed(lists, name, origin)) return {.route = CallRoute::refused, .plugin = {}, .command = {}};
 

@@ -21,13 +21,10 @@ struct Grant {
 struct CommandLists {
     // Full command key ("plugin:" + namespace + "|" + command) to its grants.
     std::map<std::string, std::vector<Grant>, std::less<>> allowed;
-    std::map<std::string, std::vector<Grant>, std::less<>> denied;
-    // Off: the program's own commands (names without "plugin:") are not looked up in the lists.
-    bool application_commands_listed = false;
 };
 
-// The build's lists: 96 shell commands for the window "main" and the local page, nothing denied,
-// no scopes, own commands not listed.
+// The build's list: 96 shell commands for the window "main" and the local page, no scopes. Nothing
+// is denied, and the program's own commands (names without "plugin:") are not looked up in it.
 const CommandLists& command_lists();
 
 // The check of one page call by its full name: the whole route, which the bridge follows as it is.

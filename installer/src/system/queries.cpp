@@ -27,7 +27,7 @@ bool is_product_running() {
     command.args = {"/FI", "IMAGENAME eq " + std::string(product_exe_name), "/NH"};
     auto ran = platform::run_to_completion(command);
     if (!ran) return false;
-    return to_lower(platform::utf8_lossy(ran->standard_output)).find("molvex.exe") != std::string::npos;
+    return to_lower(platform::utf8_lossy(ran->standard_output)).find(to_lower(product_exe_name)) != std::string::npos;
 }
 
 bool is_valid_theme(std::string_view theme) {

@@ -76,21 +76,9 @@ TEST(CheckPageCall, AllowedCallNamesItsNamespaceAndCommand) {
     EXPECT_EQ(decision.command, "start_dragging");
 }
 
-TEST(CheckPageCall, DeniedGrantWins) {
-    CommandLists lists;
-    lists.allowed["plugin:window|close"] = {Grant{.local = true, .windows = {"main"}}};
-    lists.denied["plugin:window|close"] = {Grant{.local = true, .windows = {"main"}}};
-    lists.allowed["plugin:window|show"] = {Grant{.local = true, .windows = {"main"}}};
-    lists.denied["plugin:window|show"] = {Grant{.local = true, .windows = {"other"}}};
-    EXPECT_EQ(check_page_call(lists, "plugin:window|close", main_window).route, CallRoute::refused);
-    EXPECT_EQ(check_page_call(lists, "plugin:window|show", main_window).route, CallRoute::plugin);
-}
-
-TEST(CommandLists, NinetySixCommandsForTheMainWindowAndNothingDenied) {
+TEST(CommandLists, NinetySixCommandsForTheMainWindow) {
     const CommandLists& lists = command_lists();
     EXPECT_EQ(lists.allowed.size(), 96u);
-    EXPECT_TRUE(lists.denied.empty());
-    EXPECT_FALSE(lists.application_commands_listed);
     for (const auto& [key, grants] : lists.allowed) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(key.starts_with("plugin:"));

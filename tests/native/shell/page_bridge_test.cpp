@@ -54,13 +54,13 @@ private:
 
 // The page calls of a bridge with a small command set: "echo" answers its args, "later" keeps the
 // responder for the test, anything else is not handled. The program's own check decides over
-// `lists`, which a test may change.
+// `lists`, which a test may change, unless a test puts a decision of its own in `decide`.
 class PageBridgeTest : public ::testing::Test {
 protected:
     PageBridgeTest()
         : bridge_(PermissionAuthority{[this](std::string_view name, const CallOrigin& origin) {
                       asked.push_back({std::string(name), origin});
-                      return config::check_page_call(lists, name, origin);
+                      return decide ? decide(name, origin) : config::check_page_call(lists, name, origin);
                   }},
                   [this](CommandCall& call) {
                       handled.push_back(call.name);
@@ -113,6 +113,7 @@ protected:
     FakeWindow main{"main"};
     FakeWindow other{"other"};
     config::CommandLists lists = main_window_lists();
+    std::function<CallDecision(std::string_view, const CallOrigin&)> decide;
     std::vector<Asked> asked;
     std::vector<std::string> handled;
     std::vector<Responder> kept;
@@ -150,11 +151,14 @@ TEST_F(PageBridgeTest, OwnCommandsReachTheHandlerWithTheirArgs) {
     EXPECT_EQ(asked[0].origin.window_label, "main");
 }
 
-// With own commands listed, the grants decide them as they decide shell commands; the bridge adds
-// no rule of its own about where an own command may come from.
+// The bridge adds no rule of its own about where an own command may come from: here a decision
+// that takes the other origin's echo and refuses the local page's.
 TEST_F(PageBridgeTest, OwnCommandsFollowTheDecisionWhereverItSendsThem) {
-    lists.application_commands_listed = true;
-    lists.allowed["echo"] = {config::Grant{.local = false, .windows = {"main"}}};
+    decide = [](std::string_view name, const CallOrigin& origin) {
+        const bool taken = name == "echo" && !origin.local;
+        const CallRoute route = taken ? CallRoute::command_handler : CallRoute::refused;
+        return CallDecision{.route = route, .plugin = {}, .command = {}};
+    };
     call(main, 1, "echo", R"({"n":1})", false);
     call(main, 2, "echo", R"({"n":2})", true);
     call(main, 3, "later", "{}", true);

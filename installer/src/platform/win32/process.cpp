@@ -11,8 +11,10 @@
 
 namespace molvex::platform {
 
+using win32_backend::compare_ignoring_case;
 using win32_backend::Handle;
 using win32_backend::last_error;
+using win32_backend::same_ignoring_case;
 using win32_backend::wide;
 
 namespace {
@@ -26,11 +28,6 @@ struct Started {
     Handle thread;
 };
 
-bool same_name(std::wstring_view a, std::wstring_view b) {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 // The name of a "NAME=value" entry; the hidden per-drive entries ("=C:=C:\...") start with "=".
 std::wstring_view entry_name(std::wstring_view entry) { return entry.substr(0, entry.find(L'=', 1)); }
 
@@ -38,22 +35,19 @@ std::wstring_view entry_name(std::wstring_view entry) { return entry.substr(0, e
 // regard to case as Windows keeps it, as one block of NUL-terminated entries.
 Result<std::wstring> environment_block(const Command& command) {
     std::vector<std::wstring> entries;
-    wchar_t* own = ::GetEnvironmentStringsW();
+    const win32_backend::Environment own(::GetEnvironmentStringsW());
     if (!own) return last_error();
-    for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1) {
+    for (const wchar_t* entry = own.get(); *entry; entry += std::wcslen(entry) + 1) {
         const std::wstring_view text(entry);
-        const bool replaced = std::any_of(command.environment.begin(), command.environment.end(),
-                                          [&](const auto& added) { return same_name(wide(added.first), entry_name(text)); });
+        const auto names_it = [&](const auto& added) { return same_ignoring_case(wide(added.first), entry_name(text)); };
+        const bool replaced = std::any_of(command.environment.begin(), command.environment.end(), names_it);
         if (!replaced) entries.emplace_back(text);
     }
-    ::FreeEnvironmentStringsW(own);
     for (const auto& [name, value] : command.environment) {
         if (value) entries.push_back(wide(name) + L"=" + wide(*value));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
-        const std::wstring_view left = entry_name(a), right = entry_name(b);
-        return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
-                                      static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+        return compare_ignoring_case(entry_name(a), entry_name(b)) == CSTR_LESS_THAN;
     });
     std::wstring block;
     for (const auto& entry : entries) {

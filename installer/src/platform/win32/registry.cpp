@@ -16,14 +16,11 @@ HKEY root_key(RegistryRoot root) { return root == RegistryRoot::local_machine ? 
 class RegistryKey::Impl {
 public:
     explicit Impl(HKEY key) : key_(key) {}
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-    ~Impl() { ::RegCloseKey(key_); }
 
-    HKEY key() const { return key_; }
+    HKEY key() const { return key_.get(); }
 
 private:
-    HKEY key_;
+    win32_backend::Key key_;
 };
 
 RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -31,6 +31,15 @@ inline std::string narrow_lossy(std::wstring_view text) { return utf16_to_utf8_l
 // A path as the system gave it, for handing back to the system.
 inline std::string narrow_exact(std::wstring_view text) { return utf16_to_wtf8(units(text)); }
 
+// Ordinal comparisons of names without regard to case, as the file system and the environment
+// compare them.
+inline int compare_ignoring_case(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+}
+inline bool same_ignoring_case(std::wstring_view a, std::wstring_view b) {
+    return compare_ignoring_case(a, b) == CSTR_EQUAL;
+}
+
 // The calling thread's last error as a failed result.
 inline std::unexpected<OsError> last_error() { return fail(::GetLastError()); }
 
@@ -56,8 +65,24 @@ struct LocalBuffer {
     static void close(Value buffer) { ::LocalFree(buffer); }
 };
 
+struct RegistryHandle {
+    using Value = HKEY;
+    static Value none() { return nullptr; }
+    static bool valid(Value key) { return key != nullptr; }
+    static void close(Value key) { ::RegCloseKey(key); }
+};
+// This process's environment block as GetEnvironmentStringsW gives it.
+struct EnvironmentStrings {
+    using Value = wchar_t*;
+    static Value none() { return nullptr; }
+    static bool valid(Value block) { return block != nullptr; }
+    static void close(Value block) { ::FreeEnvironmentStringsW(block); }
+};
+
 using Handle = ScopedHandle<KernelHandle>;
 using Search = ScopedHandle<FindHandle>;
+using Key = ScopedHandle<RegistryHandle>;
+using Environment = ScopedHandle<EnvironmentStrings>;
 template <typename T>
 using LocalMemory = ScopedHandle<LocalBuffer<T>>;
 

@@ -11,8 +11,12 @@ namespace {
 
 using Done = std::function<void(std::optional<std::string>)>;
 
+// The connection owns the callback and frees it with the dialog, answered or not.
+void free_done(gpointer data, GClosure*) { delete static_cast<Done*>(data); }
+
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* done = static_cast<Done*>(data);
+    // Taken out first: destroying the dialog frees what the connection holds.
+    Done done = std::move(*static_cast<Done*>(data));
     std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -21,8 +25,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
         }
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
-    (*done)(std::move(chosen));
-    delete done;
+    done(std::move(chosen));
 }
 
 }  // namespace
@@ -37,7 +40,8 @@ void show_folder_dialog(const FolderDialogOptions& options, Done done) {
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), host->c_str());
         }
     }
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Done(std::move(done)));
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new Done(std::move(done)), &free_done,
+                          GConnectFlags{});
     gtk_widget_show(dialog);
 }
 
