@@ -1,6 +1,6 @@
 #include "main/startup.h"
 
-#include <memory>
+#include <optional>
 #include <utility>
 
 #include "config/context.h"
@@ -16,10 +16,10 @@ namespace molvex::app {
 
 void run_setup(const shell::PageTable& pages) {
     const bool uninstall = is_uninstall_mode();
-    // Opened now, while the path still names this program's file, for the delete at exit.
-    std::shared_ptr<platform::RunningImage> own_file;
+    // Taken now, while the path still names this program's file, for the delete at exit.
+    std::optional<platform::RunningImage> own_file;
     if (uninstall) {
-        if (auto opened = platform::RunningImage::open()) own_file = std::make_shared<platform::RunningImage>(std::move(*opened));
+        if (auto identified = platform::RunningImage::identify()) own_file = *identified;
     }
 
     shell::Builder builder;
@@ -33,7 +33,7 @@ void run_setup(const shell::PageTable& pages) {
     if (!app) fatal_stop("error while starting Molvex Setup: " + app.error());
 
     (*app)->run([uninstall, own_file](shell::RunEvent event) {
-        setup::schedule_self_delete(uninstall, event.kind == shell::RunEventKind::exit, own_file.get());
+        setup::schedule_self_delete(uninstall, event.kind == shell::RunEventKind::exit, own_file ? &*own_file : nullptr);
     });
     // The shell ends the process when its loop is over; the compiler cannot see that through
     // a virtual call.

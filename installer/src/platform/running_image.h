@@ -1,33 +1,27 @@
-// The running program's own file, held open from start-up so that it can later be moved by its
-// handle: a rename by path would move whatever that path names by then.
+// The running program's own file, known by its identity from start-up, so that a later move by
+// name moves that file and never another one put at the name meanwhile.
 #pragma once
 
-#include <memory>
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace molvex::platform {
 
-// Move-only; closing it leaves the file where it is.
 class RunningImage {
 public:
-    class Impl;
-    explicit RunningImage(std::unique_ptr<Impl> impl);
-    RunningImage(RunningImage&&) noexcept;
-    RunningImage& operator=(RunningImage&&) noexcept;
-    ~RunningImage();
+    // The identity of the file the program runs from, taken now; nothing stays open.
+    static Result<RunningImage> identify();
 
-    // Opens the file the program runs from, sharing read, write and delete with every other
-    // opener, so that holding it changes nothing for them.
-    static Result<RunningImage> open();
-
-    // Gives the file, wherever it is named now, a name that nothing holds yet, as
-    // rename_to_new_name does: an entry already there fails it with ERROR_ALREADY_EXISTS.
-    Status rename_to_new_name(std::string_view to);
+    // Gives the entry at `from`, opened as itself and held against other moves and deletes, a
+    // name that nothing holds yet (as rename_to_new_name), but only when it is this program's
+    // file: another file there fails it with ERROR_FILE_NOT_FOUND and stays where it is.
+    Status move_to_new_name(std::string_view from, std::string_view to) const;
 
 private:
-    std::unique_ptr<Impl> impl_;
+    explicit RunningImage(FileIdentity identity) : identity_(identity) {}
+    FileIdentity identity_;
 };
 
 }  // namespace molvex::platform

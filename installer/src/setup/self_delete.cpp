@@ -94,7 +94,7 @@ platform::Command self_delete_command(std::string_view exe_path, std::string_vie
     return command;
 }
 
-void schedule_self_delete(bool uninstall_mode, bool event_loop_exited, platform::RunningImage* own_file) {
+void schedule_self_delete(bool uninstall_mode, bool event_loop_exited, const platform::RunningImage* own_file) {
     if (!event_loop_exited || !uninstall_mode) return;
     if (!self_delete_requested.load() || !own_file) return;
 
@@ -104,12 +104,12 @@ void schedule_self_delete(bool uninstall_mode, bool event_loop_exited, platform:
     const auto name = windows_paths::file_name(*exe);
     if (!folder || folder->empty() || !name || !system::is_uninstaller_name(*name)) return;
     // Under a name of its own, the exiting uninstaller is all that the delayed delete can reach:
-    // an uninstall.exe that an install puts in place meanwhile keeps its name. A rename that
-    // fails schedules nothing.
+    // an uninstall.exe that an install puts in place meanwhile keeps its name. A move that fails,
+    // also because the name holds another file by now, schedules nothing.
     const std::string parting = windows_paths::join(*folder, parting_name());
-    if (!own_file->rename_to_new_name(parting)) return;
+    if (!own_file->move_to_new_name(*exe, parting)) return;
     if (!platform::start_detached(self_delete_command(parting, *folder))) {
-        (void)own_file->rename_to_new_name(*exe);
+        (void)own_file->move_to_new_name(parting, *exe);
     }
 }
 

@@ -32,10 +32,10 @@ bool is_parting_name(std::string_view name);
 void remove_earlier_parting_files(std::string_view folder);
 
 // The run-event handler: acts only for the exit event of an uninstall-mode process whose
-// removal succeeded and whose file is uninstall.exe. `own_file` is that file as opened at
-// start-up; it moves by its handle to a parting name, which the command deletes, so that an
-// uninstall.exe put in place since then keeps its name. When the command cannot start, the file
-// moves back. Without `own_file` nothing is deleted.
-void schedule_self_delete(bool uninstall_mode, bool event_loop_exited, platform::RunningImage* own_file);
+// removal succeeded and whose file is uninstall.exe. That file, as identified at start-up
+// (`own_file`), moves to a parting name, which the command deletes; an uninstall.exe put in place
+// since then is another file, which keeps its name, and then nothing is deleted. When the
+// command cannot start, the file moves back. Without `own_file` nothing is deleted.
+void schedule_self_delete(bool uninstall_mode, bool event_loop_exited, const platform::RunningImage* own_file);
 
 }  // namespace molvex::setup

@@ -150,8 +150,9 @@ TEST_F(SelfDeleteAndReinstall, WhateverIsPutAtThePartingNameKeepsWhatItHolds) {
 }
 
 // B's window stays open after its removal while A removes and exits and Molvex is installed
-// again; when B exits, it must move its own file, not the new uninstall.exe now at that name.
-TEST_F(SelfDeleteAndReinstall, ASecondUninstallerMovesOnlyItsOwnFile) {
+// again. When B exits, the name it started from holds the new uninstall.exe: B leaves it and
+// schedules nothing; its own file, where A moved it, goes with the next install.
+TEST_F(SelfDeleteAndReinstall, ASecondUninstallerLeavesTheNewUninstallerAlone) {
     const std::string b_open = R"(C:\b-window-open)";
     write_file(b_open, {'b'});
     ASSERT_NO_FATAL_FAILURE(install(folder));
@@ -162,15 +163,18 @@ TEST_F(SelfDeleteAndReinstall, ASecondUninstallerMovesOnlyItsOwnFile) {
     ASSERT_NO_FATAL_FAILURE(remove_and_exit(folder));
     // A's delete finds its parting file still running as B.
     ASSERT_NO_FATAL_FAILURE(let_delete_run());
-    ASSERT_EQ(parting_files(folder).size(), 1u) << ::testing::PrintToString(listing(folder));
+    const auto a_parting = parting_files(folder);
+    ASSERT_EQ(a_parting.size(), 1u) << ::testing::PrintToString(listing(folder));
     ASSERT_NO_FATAL_FAILURE(install(folder));
 
-    hold_cmd_pause();
     remove_tree(b_open);
     ASSERT_EQ(testing::exit_code_within(*b), 0u);
-    ASSERT_NO_FATAL_FAILURE(let_delete_run());
-    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Molvex.exe", "uninstall.exe"}));
+    EXPECT_FALSE(cmd_runs()) << "B started a delete";
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Molvex.exe", a_parting.front(), "uninstall.exe"}));
     EXPECT_EQ(registered_uninstaller(), folder + R"(\uninstall.exe)");
+
+    ASSERT_NO_FATAL_FAILURE(install(folder));
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Molvex.exe", "uninstall.exe"}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "setup/uninstall_worker.h"
 
 int main(int argc, char** argv) {
-    auto own_file = molvex::platform::RunningImage::open();
+    const auto own_file = molvex::platform::RunningImage::identify();
     bool revert = false;
     bool exit_event = false;
     std::optional<std::string> exit_when_gone;
