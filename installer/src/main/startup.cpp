@@ -33,7 +33,8 @@ void run_setup(const shell::PageTable& pages) {
     if (!app) fatal_stop("error while starting Molvex Setup: " + app.error());
 
     (*app)->run([uninstall, own_file](shell::RunEvent event) {
-        setup::schedule_self_delete(uninstall, event.kind == shell::RunEventKind::exit, own_file ? &*own_file : nullptr);
+        const bool exited = event.kind == shell::RunEventKind::exit;
+        setup::schedule_self_delete(uninstall, exited, own_file ? &*own_file : nullptr);
     });
     // The shell ends the process when its loop is over; the compiler cannot see that through
     // a virtual call.

@@ -29,9 +29,8 @@ Status RunningImage::move_to_new_name(std::string_view from, std::string_view to
     // The host renames by name only: the entry is checked, then renamed at once.
     struct stat named {};
     if (::lstat(source->c_str(), &named) != 0) return fail(standin::missing_code(*source));
-    if (!(FileIdentity{static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino)} == identity_)) {
-        return fail(win32::ERROR_FILE_NOT_FOUND);
-    }
+    const FileIdentity found{static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino)};
+    if (!(found == identity_)) return fail(win32::ERROR_FILE_NOT_FOUND);
     if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return fail(win32::ERROR_ALREADY_EXISTS);
         if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
