@@ -1,9 +1,7 @@
 // A rename that never replaces, on the real system calls: what it refuses and a running executable.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "deadline.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -58,7 +56,7 @@ TEST_F(RenameToNewName, ARunningExecutableMovesButCannotBeDeletedUntilItEnds) {
     EXPECT_EQ(delete_file(parting).error(), OsError{win32::ERROR_ACCESS_DENIED});
 
     ASSERT_TRUE(running->terminate(1));
-    while (!running->try_wait().value()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testing::exit_code_within(*running));
     EXPECT_TRUE(delete_file(parting));
 }
 

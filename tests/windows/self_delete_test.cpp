@@ -1,5 +1,6 @@
 // The uninstaller's delete at exit with the real cmd.exe: an install that lands in the same folder
-// before it runs, an uninstaller that cannot move, and a folder whose name cmd.exe could expand.
+// before it runs, an uninstaller that cannot move, a folder whose name cmd.exe could expand, an
+// entry put at the parting name, and a second uninstaller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,15 +8,17 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "deadline.h"
+#include "installed_product.h"
+#include "links.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "installed_product.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
+#include "setup/self_delete.h"
 #include "setup/shortcut.h"
 #include "setup/uninstall_registration.h"
 #include "win32_calls.h"
@@ -25,12 +28,28 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::RegistryRoot;
+using Names = std::vector<std::string>;
+
+// Real cmd.exe pauses about two seconds: a wait for its end allows for a loaded machine.
+constexpr std::chrono::milliseconds delete_limit{20'000};
 
 class SelfDeleteAtExit : public testing::ProductScratch {
 protected:
+    void SetUp() override {
+        ProductScratch::SetUp();
+        ASSERT_TRUE(testing::eventually([] { return !cmd_runs(); }, delete_limit)) << "an earlier delete still runs";
+    }
+
     static void install(const std::string& dir) {
         auto installed = perform_install([](std::string_view, double) {}, dir, "light", true, embedded_payload(), 0ms);
         ASSERT_TRUE(installed) << installed.error();
+    }
+
+    static platform::Command removal(const std::string& dir, std::vector<std::string> args) {
+        platform::Command command;
+        command.program = dir + "\\uninstall.exe";
+        command.args = std::move(args);
+        return command;
     }
 
     // Installs, puts the removal driver in as the uninstaller and has it remove Molvex and exit;
@@ -39,58 +58,60 @@ protected:
         ASSERT_NO_FATAL_FAILURE(install(dir));
         ASSERT_TRUE(platform::copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
         ASSERT_NO_FATAL_FAILURE(before());
-        platform::Command command;
-        command.program = dir + "\\uninstall.exe";
-        command.args = {"--exit"};
-        auto ran = platform::run_to_completion(command);
+        auto ran = platform::run_to_completion(removal(dir, {"--exit"}));
         ASSERT_TRUE(ran) << platform::error_text(ran.error());
         ASSERT_NE(ran->standard_output.find("ok reverted=0 failures=0"), std::string::npos) << ran->standard_output;
     }
 
     static bool exists(const std::string& path) { return platform::file_attributes(path).has_value(); }
 
-    static bool gone_within(const std::string& path, std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (exists(path) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
-        return !exists(path);
+    static bool cmd_runs() { return testing::processes_named("cmd.exe").value_or(0) > 0; }
+
+    static bool deletes_end() { return testing::eventually([] { return !cmd_runs(); }, delete_limit); }
+
+    static Names listing(const std::string& dir) {
+        auto names = platform::list_directory(dir).value_or(Names{"(no folder)"});
+        std::ranges::sort(names);
+        return names;
     }
 
-    static std::vector<std::string> listing(const std::string& dir) {
-        return platform::list_directory(dir).value_or(std::vector<std::string>{"(no folder)"});
+    static Names parting_files(const std::string& dir) {
+        Names names = listing(dir);
+        std::erase_if(names, [](const std::string& name) { return !is_parting_name(name); });
+        return names;
+    }
+
+    static void expect_registered_uninstaller(const std::string& dir) {
+        auto entry = platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->read_text("UninstallString"), "\"" + dir + "\\uninstall.exe\" --uninstall");
+        EXPECT_TRUE(exists(dir + "\\uninstall.exe"));
     }
 };
 
 TEST_F(SelfDeleteAtExit, AnInstallRightAfterTheRemovalKeepsItsUninstaller) {
     const std::string dir = path("Molvex");
     ASSERT_NO_FATAL_FAILURE(install_and_remove(dir));
-    const auto exited = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(install(dir));
     // Only an install that is whole before the delayed delete runs can show what it reaches.
-    ASSERT_LT(std::chrono::steady_clock::now() - exited, 1500ms);
+    ASSERT_TRUE(cmd_runs()) << "the delete ran before the install was whole";
 
-    std::this_thread::sleep_for(5s);
-    auto names = listing(dir);
-    std::ranges::sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"Molvex.exe", "uninstall.exe"}));
-    auto entry = platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->read_text("UninstallString"), "\"" + dir + "\\uninstall.exe\" --uninstall");
-    EXPECT_TRUE(exists(dir + "\\uninstall.exe"));
+    ASSERT_TRUE(deletes_end());
+    EXPECT_EQ(listing(dir), (Names{"Molvex.exe", "uninstall.exe"}));
+    expect_registered_uninstaller(dir);
 }
 
 TEST_F(SelfDeleteAtExit, AnUninstallerThatCannotMoveIsLeftWhole) {
     const std::string dir = path("Molvex");
-    {
-        // Held without delete sharing while the uninstaller exits, let go well before the
-        // delayed delete would run.
-        std::shared_ptr<void> held;
-        ASSERT_NO_FATAL_FAILURE(install_and_remove(dir, [&] {
-            held = testing::hold_without_delete_sharing(dir + "\\uninstall.exe");
-            ASSERT_TRUE(held);
-        }));
-    }
-    std::this_thread::sleep_for(5s);
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"uninstall.exe"});
+    // Held without delete sharing from before the uninstaller starts until it has exited.
+    std::shared_ptr<void> held;
+    ASSERT_NO_FATAL_FAILURE(install_and_remove(dir, [&] {
+        held = testing::hold_without_delete_sharing(dir + "\\uninstall.exe");
+        ASSERT_TRUE(held);
+    }));
+    // A delete started at exit would still be in its pause.
+    EXPECT_FALSE(cmd_runs());
+    EXPECT_EQ(listing(dir), Names{"uninstall.exe"});
 }
 
 // Wine's cmd.exe expands the line twice, and cmd's own dynamic names are no variables that the
@@ -103,9 +124,86 @@ TEST_F(SelfDeleteAtExit, AFolderNamedWithCmdsOwnNamesGoesAndItsLookAlikeStays) {
         SCOPED_TRACE(name);
         const std::string dir = path(name);
         ASSERT_NO_FATAL_FAILURE(install_and_remove(dir));
-        EXPECT_TRUE(gone_within(dir, 20s)) << "left: " << ::testing::PrintToString(listing(dir));
+        ASSERT_TRUE(deletes_end());
+        EXPECT_FALSE(exists(dir)) << "left: " << ::testing::PrintToString(listing(dir));
         EXPECT_TRUE(exists(look_alike + "\\uninstall.exe"));
     }
+}
+
+// The delete's own command, run to its end, against what somebody may have put at the parting
+// name during the pause. Wine 8 makes no junctions (FSCTL_SET_REPARSE_POINT answers
+// ERROR_NOT_SUPPORTED); its host link to a folder is what Windows programs there see as one.
+TEST_F(SelfDeleteAtExit, TheDeleteCommandPassesOverAFolderOrAFolderLinkAtTheName) {
+    const std::string dir = path("Molvex");
+    const std::string victim = path("Victim");
+    ASSERT_TRUE(platform::create_directories(victim));
+    write_text(victim + "\\a.txt", "a");
+    write_text(victim + "\\b.txt", "b");
+    ASSERT_TRUE(platform::create_directories(dir));
+    write_text(dir + "\\notes.txt", "keeps the folder");
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const std::string& at)> put;
+        Names at_name;
+    } entries[] = {
+        {"the parting file", "uninstall-0000000000000001.old", [&](const std::string& at) { write_text(at, "p"); },
+         Names{"(no folder)"}},
+        {"a folder", "uninstall-0000000000000002.old",
+         [&](const std::string& at) {
+             ASSERT_TRUE(platform::create_directories(at));
+             write_text(at + "\\inside.txt", "i");
+         },
+         Names{"inside.txt"}},
+        {"a link to a folder", "uninstall-0000000000000003.old",
+         [&](const std::string& at) { ASSERT_TRUE(testing::plant_link(at, victim)); }, Names{"a.txt", "b.txt"}},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.what);
+        const std::string at = dir + "\\" + entry.name;
+        ASSERT_NO_FATAL_FAILURE(entry.put(at));
+
+        auto ran = platform::run_to_completion(self_delete_command(at, dir));
+        ASSERT_TRUE(ran) << platform::error_text(ran.error());
+        EXPECT_EQ(listing(victim), (Names{"a.txt", "b.txt"})) << ran->standard_error;
+        EXPECT_EQ(listing(at), entry.at_name);
+        EXPECT_TRUE(exists(dir + "\\notes.txt"));
+    }
+    // The scratch folder's removal opens no host link, so the link goes here.
+    EXPECT_TRUE(testing::remove_link(dir + "\\" + entries[2].name));
+}
+
+// B's window stays open after its removal while A removes and exits and Molvex is installed
+// again. When B exits, the name it started from holds the new uninstall.exe: B leaves it and
+// schedules nothing; its own file, where A moved it, goes with the next install.
+TEST_F(SelfDeleteAtExit, ASecondUninstallerLeavesTheNewUninstallerAlone) {
+    const std::string dir = path("Molvex");
+    const std::string b_open = path("b-window-open");
+    write_text(b_open, "b");
+    ASSERT_NO_FATAL_FAILURE(install(dir));
+    ASSERT_TRUE(platform::copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
+    auto b = platform::start_process(removal(dir, {"--exit-when-gone=" + b_open}));
+    ASSERT_TRUE(b) << platform::error_text(b.error());
+    ASSERT_TRUE(testing::eventually([&] { return !exists(dir + "\\Molvex.exe"); })) << "B removed nothing";
+
+    auto a = platform::run_to_completion(removal(dir, {"--exit"}));
+    ASSERT_TRUE(a) << platform::error_text(a.error());
+    ASSERT_NE(a->standard_output.find("ok reverted=0 failures=0"), std::string::npos) << a->standard_output;
+    // A's delete finds its parting file still running as B.
+    ASSERT_TRUE(deletes_end());
+    const Names a_parting = parting_files(dir);
+    ASSERT_EQ(a_parting.size(), 1u) << ::testing::PrintToString(listing(dir));
+    ASSERT_NO_FATAL_FAILURE(install(dir));
+
+    ASSERT_TRUE(platform::delete_file(b_open));
+    ASSERT_EQ(testing::exit_code_within(*b), 0u);
+    // A delete started by B would still be in its pause.
+    EXPECT_FALSE(cmd_runs()) << "B started a delete";
+    EXPECT_EQ(listing(dir), (Names{"Molvex.exe", a_parting.front(), "uninstall.exe"}));
+    expect_registered_uninstaller(dir);
+
+    ASSERT_NO_FATAL_FAILURE(install(dir));
+    EXPECT_EQ(listing(dir), (Names{"Molvex.exe", "uninstall.exe"}));
 }
 
 }  // namespace

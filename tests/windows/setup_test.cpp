@@ -3,6 +3,7 @@
 // which then has the real cmd.exe delete it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -82,6 +83,23 @@ TEST_F(Installation, PlacesMolvexTheUninstallerLinksAndRegistration) {
     EXPECT_EQ(entry->read_text("DisplayVersion"), std::string(config::version));
     EXPECT_EQ(entry->read_text("InstallLocation"), dir);
     EXPECT_EQ(RegistryKey::open(RegistryRoot::current_user, settings_key)->read_text(theme_value), "light");
+}
+
+// Folders at the temporary names, as a crash or anybody who can write the folder may leave them,
+// and the parting file of an earlier uninstaller go before the install needs the names.
+TEST_F(Installation, LeftoversAtTheTemporaryNamesAndEarlierPartingFilesGo) {
+    const std::string dir = path("Molvex");
+    for (const char* name : {"Molvex.exe.new", "uninstall.exe.new"}) {
+        ASSERT_TRUE(platform::create_directories(dir + "\\" + name + "\\deeper"));
+        write_text(dir + "\\" + name + "\\deeper\\inside.txt", "i");
+    }
+    write_text(dir + "\\uninstall-0123456789abcdef.old", "an earlier uninstaller");
+
+    auto installed = perform_install(record, dir, "light", true, embedded_payload(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(installed) << installed.error();
+    auto names = platform::list_directory(dir).value_or(std::vector<std::string>{"(no folder)"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Molvex.exe", "uninstall.exe"}));
 }
 
 TEST_F(Installation, AnUpdateOverwritesInPlace) {

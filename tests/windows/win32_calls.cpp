@@ -1,6 +1,7 @@
 #include "win32_calls.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 #include <wincred.h>
 
 #include <cwchar>
@@ -76,6 +77,20 @@ std::shared_ptr<void> hold_without_delete_sharing(std::string_view path) {
                                 OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     return std::shared_ptr<void>(file, ::CloseHandle);
+}
+
+std::optional<std::size_t> processes_named(std::string_view image) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    const std::wstring name = wide(platform::utf8_to_utf16(image));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::size_t count = 0;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (::CompareStringOrdinal(entry.szExeFile, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL) ++count;
+    }
+    ::CloseHandle(snapshot);
+    return count;
 }
 
 }  // namespace molvex::testing

@@ -36,4 +36,8 @@ std::optional<std::uint64_t> free_disk_bytes(std::string_view folder);
 // it until the handle goes; nothing when it cannot be opened.
 std::shared_ptr<void> hold_without_delete_sharing(std::string_view path);
 
+// How many processes run an executable of that file name (letter case ignored); nothing when
+// the system cannot list them.
+std::optional<std::size_t> processes_named(std::string_view image);
+
 }  // namespace molvex::testing

@@ -1,6 +1,9 @@
 // Stand-in cmd.exe: "/d [/v:off] /c" and a line of commands joined by "&": "ping 127.0.0.1 -n N > nul",
-// "del /f /q <file>" and "rmdir <folder>", with paths taken through the machine and %NAME%
-// expanded once from the environment.
+// "del /f /q <file, folder or pattern>" and "rmdir <folder>", with paths taken through the machine
+// and %NAME% expanded once from the environment.
+//
+// For tests, MOLVEX_STANDIN_PING_HOLD names a Windows path: ping then waits for as long as
+// something is there, instead of its seconds, so that a test decides when the pause ends.
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,6 +133,10 @@ void print_error(std::uint32_t code) {
 }
 
 int ping(const std::vector<std::string>& words) {
+    if (const auto hold = platform::env_var("MOLVEX_STANDIN_PING_HOLD"); hold.is_set()) {
+        while (platform::file_attributes(hold.value)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    }
     // N echo requests, one second apart.
     long count = 4;
     for (std::size_t i = 1; i + 1 < words.size(); ++i) {
@@ -139,17 +146,66 @@ int ping(const std::vector<std::string>& words) {
     return 0;
 }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the name fits the pattern: "*" any run of characters, "?" any one, letter case ignored.
+bool matches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) return name.empty();
+    if (pattern.front() == '*') {
+        for (std::size_t skip = 0; skip <= name.size(); ++skip) {
+            if (matches(pattern.substr(1), name.substr(skip))) return true;
+        }
+        return false;
+    }
+    if (name.empty() || (pattern.front() != '?' && lower(pattern.front()) != lower(name.front()))) return false;
+    return matches(pattern.substr(1), name.substr(1));
+}
+
+void report_failure(const std::string& path, std::uint32_t code) {
+    std::fprintf(stderr, "%s\r\n", path.c_str());
+    print_error(code);
+}
+
+// Deletes the files of the folder whose names fit the pattern. Entries that are folders, links
+// to folders among them, are passed over: del removes files only.
+bool delete_matching(const std::string& folder, std::string_view pattern) {
+    const auto names = platform::list_directory(folder);
+    if (!names) return false;
+    bool found = false;
+    for (const auto& name : *names) {
+        if (!matches(pattern, name)) continue;
+        const std::string path = folder + (folder.ends_with('\\') ? "" : "\\") + name;
+        const auto attributes = platform::file_attributes(path);
+        if (attributes && attributes->directory) continue;
+        found = true;
+        if (const auto deleted = platform::delete_file(path); !deleted) report_failure(path, deleted.error().code);
+    }
+    return found;
+}
+
+// As Windows' del: a name with a wildcard is a pattern in its folder; a name that leads to a
+// folder (through a link too) means every file in that folder; any other name is one file.
 int del(const std::vector<std::string>& words) {
     for (std::size_t i = 1; i < words.size(); ++i) {
-        if (words[i].starts_with('/')) continue;
-        const auto deleted = platform::delete_file(words[i]);
-        if (deleted) continue;
-        if (deleted.error().code == platform::win32::ERROR_FILE_NOT_FOUND) {
-            std::fprintf(stderr, "Could Not Find %s\r\n", words[i].c_str());
-        } else {
-            std::fprintf(stderr, "%s\r\n", words[i].c_str());
-            print_error(deleted.error().code);
+        const std::string& argument = words[i];
+        if (argument.starts_with('/')) continue;
+        const auto cut = argument.find_last_of("\\/");
+        const std::string name = cut == std::string::npos ? argument : argument.substr(cut + 1);
+        bool found = true;
+        if (name.find_first_of("*?") != std::string::npos) {
+            // The folder keeps its root separator: "C:" alone would be the drive's current folder.
+            const bool root = cut != std::string::npos && cut > 0 && argument[cut - 1] == ':';
+            found = cut != std::string::npos && delete_matching(argument.substr(0, root ? cut + 1 : cut), name);
+        } else if (const auto attributes = platform::file_attributes(argument); attributes && attributes->directory) {
+            delete_matching(argument, "*");
+        } else if (const auto deleted = platform::delete_file(argument); !deleted) {
+            if (deleted.error().code == platform::win32::ERROR_FILE_NOT_FOUND) {
+                found = false;
+            } else {
+                report_failure(argument, deleted.error().code);
+            }
         }
+        if (!found) std::fprintf(stderr, "Could Not Find %s\r\n", argument.c_str());
     }
     return 0;
 }

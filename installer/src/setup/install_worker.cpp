@@ -4,6 +4,7 @@
 #include "platform/known_folders.h"
 #include "platform/registry.h"
 #include "setup/close_running.h"
+#include "setup/self_delete.h"
 #include "setup/shortcut.h"
 #include "setup/uninstall_registration.h"
 #include "windows_paths/paths.h"
@@ -68,6 +69,13 @@ std::expected<void, std::string> place_uninstaller(std::string_view folder) {
     return {};
 }
 
+// Whatever an earlier run or anybody else left at a temporary name goes first, as itself (a
+// folder with what it holds, a link never followed), so that it cannot stop this run half-way.
+void remove_leftover(std::string_view folder, std::string_view name) {
+    const std::string path = windows_paths::join(folder, name);
+    if (!platform::delete_tree(path)) (void)platform::delete_file(path);
+}
+
 std::expected<void, std::string> write_shortcuts(std::string_view folder, std::string_view exe, bool desktop) {
     const ShortcutPaths links = shortcut_paths();
     if (auto created = create_shortcut(exe, folder, links.start_menu); !created) return created;
@@ -101,6 +109,8 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
     if (auto created = platform::create_directories(folder); !created) {
         return fail("Could not create " + folder + ": " + platform::error_text(created.error()));
     }
+    remove_leftover(folder, temporary_exe_name);
+    remove_leftover(folder, temporary_uninstaller_name);
     auto extracted = extract_payload(progress, folder, payload, chunk_pause);
     if (!extracted) return Failure(extracted.error());
     const std::string exe = windows_paths::join(folder, system::product_exe_name);
@@ -112,6 +122,7 @@ std::expected<std::string, std::string> perform_install(const ProgressSink& prog
         return fail("Could not write Molvex.exe: " + platform::error_text(closed.error()));
     }
     if (auto placed = place_uninstaller(folder); !placed) return Failure(placed.error());
+    remove_earlier_parting_files(folder);
 
     progress("shortcuts", 0.86);
     if (auto linked = write_shortcuts(folder, exe, desktop); !linked) return Failure(linked.error());

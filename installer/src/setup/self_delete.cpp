@@ -1,5 +1,6 @@
 #include "setup/self_delete.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -34,18 +35,40 @@ bool is_our_variable(std::string_view name) {
            system::equal_ignoring_ascii_case(name, self_delete_folder_variable);
 }
 
+constexpr std::string_view parting_prefix = "uninstall-";
+constexpr std::string_view parting_suffix = ".old";
+constexpr std::size_t parting_digits = 16;
+
 // A fresh name for the exiting uninstaller in its folder.
 std::string parting_name() {
     // Random, so that nobody can have put an entry there before; hex, so that cmd.exe reads
     // nothing in it.
     std::random_device random;
     const std::uint64_t draw = (std::uint64_t{random()} << 32) | random();
-    std::string name = "uninstall-";
+    std::string name(parting_prefix);
     for (int shift = 60; shift >= 0; shift -= 4) name += platform::hex_digit(static_cast<unsigned>(draw >> shift));
-    return name + ".old";
+    return name + std::string(parting_suffix);
 }
 
 }  // namespace
+
+bool is_parting_name(std::string_view name) {
+    if (name.size() != parting_prefix.size() + parting_digits + parting_suffix.size()) return false;
+    const auto digits = name.substr(parting_prefix.size(), parting_digits);
+    return system::equal_ignoring_ascii_case(name.substr(0, parting_prefix.size()), parting_prefix) &&
+           system::equal_ignoring_ascii_case(name.substr(name.size() - parting_suffix.size()), parting_suffix) &&
+           std::ranges::all_of(digits, [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+void remove_earlier_parting_files(std::string_view folder) {
+    const auto names = platform::list_directory(folder);
+    if (!names) return;
+    for (const auto& name : *names) {
+        if (is_parting_name(name)) (void)platform::delete_file(windows_paths::join(folder, name));
+    }
+}
 
 platform::Command self_delete_command(std::string_view exe_path, std::string_view folder) {
     platform::Command command;
@@ -54,7 +77,7 @@ platform::Command self_delete_command(std::string_view exe_path, std::string_vie
     command.args = {"/d", "/v:off", "/c"};
     // cmd.exe reads its command text as it stands; ordinary quoting would break the inner quotes.
     command.raw_tail = "ping 127.0.0.1 -n 3 > nul & del /f /q \"%" + std::string(self_delete_file_variable) +
-                       "%\" & rmdir \"%" + std::string(self_delete_folder_variable) + "%\"";
+                       "%*\" & rmdir \"%" + std::string(self_delete_folder_variable) + "%\"";
     command.environment = {{std::string(self_delete_file_variable), std::string(exe_path)},
                            {std::string(self_delete_folder_variable), std::string(folder)}};
     // Some cmd.exe builds (Wine's among them) expand the line a second time, where a "%NAME%" in
@@ -71,9 +94,9 @@ platform::Command self_delete_command(std::string_view exe_path, std::string_vie
     return command;
 }
 
-void schedule_self_delete(bool uninstall_mode, bool event_loop_exited) {
+void schedule_self_delete(bool uninstall_mode, bool event_loop_exited, const platform::RunningImage* own_file) {
     if (!event_loop_exited || !uninstall_mode) return;
-    if (!self_delete_requested.load()) return;
+    if (!self_delete_requested.load() || !own_file) return;
 
     const auto exe = platform::current_exe_path();
     if (!exe) return;
@@ -81,12 +104,12 @@ void schedule_self_delete(bool uninstall_mode, bool event_loop_exited) {
     const auto name = windows_paths::file_name(*exe);
     if (!folder || folder->empty() || !name || !system::is_uninstaller_name(*name)) return;
     // Under a name of its own, the exiting uninstaller is all that the delayed delete can reach:
-    // an uninstall.exe that an install puts in place meanwhile keeps its name. A rename that
-    // fails schedules nothing.
+    // an uninstall.exe that an install puts in place meanwhile keeps its name. A move that fails,
+    // also because the name holds another file by now, schedules nothing.
     const std::string parting = windows_paths::join(*folder, parting_name());
-    if (!platform::rename_to_new_name(*exe, parting)) return;
+    if (!own_file->move_to_new_name(*exe, parting)) return;
     if (!platform::start_detached(self_delete_command(parting, *folder))) {
-        (void)platform::rename_to_new_name(parting, *exe);
+        (void)own_file->move_to_new_name(parting, *exe);
     }
 }
 

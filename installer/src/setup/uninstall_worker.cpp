@@ -87,7 +87,10 @@ std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSin
     (void)platform::delete_file(links.start_menu);
     if (links.desktop) (void)platform::delete_file(*links.desktop);
 
-    (void)platform::delete_registry_tree(platform::RegistryRoot::local_machine, uninstall_key);
+    // An entry that is there and stays names this uninstaller, which then must stay too, or the
+    // entry could never be removed from the system's list.
+    const auto entry_deleted = platform::delete_registry_tree(platform::RegistryRoot::local_machine, uninstall_key);
+    const bool entry_stays = !entry_deleted && entry_deleted.error().code != platform::win32::ERROR_FILE_NOT_FOUND;
     (void)platform::delete_registry_tree(platform::RegistryRoot::current_user, settings_key);
     remove_credential();
 
@@ -96,6 +99,7 @@ std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSin
             return std::unexpected("Could not remove Molvex.exe: " + platform::error_text(removed.error()));
         }
     }
+    remove_earlier_parting_files(*folder);
 
     if (outcome.reverted) {
         if (const auto local = system::full_path_from_environment("LOCALAPPDATA")) {
@@ -103,7 +107,7 @@ std::expected<UninstallOutcome, std::string> perform_uninstall(const ProgressSin
         }
     }
 
-    self_delete_requested.store(true);
+    if (!entry_stays) self_delete_requested.store(true);
     progress("done", 1.0);
     return outcome;
 }

@@ -1,11 +1,10 @@
 // A rename that never replaces: what it refuses, what it moves, and a running executable.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
+#include "deadline.h"
 #include "machine_files.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -85,7 +84,7 @@ TEST_F(RenameToNewName, ARunningExecutableMovesButCannotBeDeletedUntilItEnds) {
     EXPECT_EQ(code_of(delete_file(parting)), win32::ERROR_ACCESS_DENIED);
 
     ASSERT_TRUE(running->terminate(1));
-    while (!running->try_wait().value()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testing::exit_code_within(*running));
     EXPECT_TRUE(delete_file(parting));
 }
 

@@ -6,6 +6,7 @@
 
 #include "machine_files.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "system/queries.h"
 
@@ -101,6 +102,42 @@ TEST_F(System32Tools, CmdRunsTheUninstallersDeletionLine) {
                                               "\\uninstall.exe\" & rmdir \"" + c.folder + "\"");
         EXPECT_FALSE(file_exists(c.folder + "\\uninstall.exe")) << c.folder;
         EXPECT_EQ(file_exists(c.folder), c.other_file) << c.folder << ": " << done.standard_error;
+    }
+}
+
+// As Windows' del: a name that leads to a folder, through a link too, stands for the files in it;
+// a pattern matches files only, links to files among them, each removed as itself.
+TEST_F(System32Tools, CmdDelTakesAFolderForItsFilesAndAPatternForFilesOnly) {
+    using Names = std::vector<std::string>;
+    const auto listing = [](std::string_view folder) { return list_directory(folder).value_or(Names{"(no folder)"}); };
+    const Names all{"file.old", "file.txt", "link", "sub"}, sub{"deeper", "inner.txt"}, victim{"a.txt"};
+    const struct {
+        const char* argument;
+        Names in_folder, in_sub, in_victim;
+    } cases[] = {
+        {"C:\\D\\sub", all, {"deeper"}, victim},
+        {"C:\\D\\link", all, sub, {}},
+        {"C:\\D\\*", {"link", "sub"}, sub, victim},
+        {"C:\\D\\file.ol?", {"file.txt", "link", "sub"}, sub, victim},
+        {"C:\\D\\sub*", all, sub, victim},
+        {"C:\\D\\li*", all, sub, victim},
+        {"C:\\D\\FILE.TXT", {"file.old", "link", "sub"}, sub, victim},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        write_file("C:\\D\\file.old", {1});
+        write_file("C:\\D\\file.txt", {1});
+        write_file("C:\\D\\sub\\inner.txt", {1});
+        write_file("C:\\D\\sub\\deeper\\kept.txt", {1});
+        write_file("C:\\Victim\\a.txt", {1});
+        fs::create_directory_symlink(host("C:\\Victim"), host("C:\\D\\link"));
+
+        run("cmd.exe", {"/d", "/c"}, "del /f /q \"" + std::string(c.argument) + "\"");
+        EXPECT_EQ(listing("C:\\D"), c.in_folder);
+        EXPECT_EQ(listing("C:\\Victim"), c.in_victim);
+        EXPECT_EQ(listing("C:\\D\\sub"), c.in_sub);
+        remove_tree("C:\\D");
+        remove_tree("C:\\Victim");
     }
 }
 

@@ -283,6 +283,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, OccupiedFolder, ::testing::Values(
     OccupiedCase{{"D:\\Tools\\empty\\"}, "D:\\Tools", "D:\\Tools\\Molvex"},
     OccupiedCase{{}, "D:\\New", "D:\\New"}));
 
+TEST_F(PerformInstall, LeftoversAtTheTemporaryNamesGoAsThemselves) {
+    const std::string folder = "C:\\Program Files\\Molvex";
+    const std::string outside = "C:\\Outside\\kept.txt";
+    for (const char* name : {"Molvex.exe.new", "uninstall.exe.new"}) {
+        for (const bool link : {false, true}) {
+            const std::string leftover = folder + "\\" + name;
+            SCOPED_TRACE(leftover + (link ? " (link to a folder)" : " (folder)"));
+            write_file(outside, {'k'});
+            if (link) {
+                ASSERT_TRUE(platform::create_directories(folder));
+                std::filesystem::create_directory_symlink(host("C:\\Outside"), host(leftover));
+            } else {
+                write_file(leftover + "\\deeper\\inside.txt", {'i'});
+            }
+
+            auto answer = install(folder);
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(platform::list_directory(folder).value_or(std::vector<std::string>{}),
+                      (std::vector<std::string>{"Molvex.exe", "uninstall.exe"}));
+            EXPECT_TRUE(file_exists(outside));
+            remove_tree(folder);
+        }
+    }
+}
+
+TEST_F(PerformInstall, PartingFilesOfEarlierUninstallersGoWithTheNextInstall) {
+    const std::string folder = "C:\\Program Files\\Molvex";
+    const std::string earlier = folder + "\\uninstall-0123456789abcdef.old";
+    const std::string held = folder + "\\uninstall-fedcba9876543210.old";
+    const std::string not_a_file = folder + "\\uninstall-00112233445566ff.old";
+    write_file(earlier, {'e'});
+    write_file(not_a_file + "\\inside.txt", {'i'});
+    // An uninstaller that still runs from its parting file.
+    start_molvex(held);
+
+    ASSERT_TRUE(install(folder));
+    EXPECT_FALSE(file_exists(earlier));
+    EXPECT_TRUE(file_exists(held));
+    EXPECT_TRUE(file_exists(not_a_file + "\\inside.txt"));
+}
+
 TEST_F(PerformInstall, AFailedUnpackingLeavesAFolderThatCountsAsOccupied) {
     ASSERT_TRUE(platform::create_directories("D:\\Tools"));
     const FixturePayload good = payload;

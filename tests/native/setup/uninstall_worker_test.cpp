@@ -1,15 +1,19 @@
 #include "setup/uninstall_worker.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "deadline.h"
 #include "machine_files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -197,12 +201,19 @@ TEST_F(PerformUninstall, LockedMolvexStopsAfterLinksKeysAndCredential) {
     EXPECT_TRUE(file_exists(product));
 }
 
+// The delayed delete's pause is held until the uninstaller has ended, so that what it deletes
+// does not depend on how soon that happens.
 class SelfDelete : public PerformUninstall {
 protected:
-    // The detached command pauses about two seconds; wait well beyond that for its work.
-    bool gone_eventually(std::string_view path) {
-        for (int i = 0; i < 100 && file_exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return !file_exists(path);
+    void SetUp() override {
+        PerformUninstall::SetUp();
+        hold_cmd_pause();
+    }
+
+    // Lets the held delete go on and waits for it to end; false when it still runs at the limit.
+    bool delete_ends() {
+        release_cmd_pause();
+        return testing::eventually([&] { return !cmd_runs(); });
     }
 };
 
@@ -259,28 +270,86 @@ TEST_F(SelfDelete, OnlyTheUninstallerAndItsEmptyFolderGoWhateverTheFolderIsCalle
         auto ran = platform::run_to_completion(command);
         ASSERT_TRUE(ran);
         EXPECT_TRUE(ran->standard_output.ends_with("ok reverted=0 failures=0\n")) << ran->standard_output;
-        EXPECT_TRUE(gone_eventually(dir));
+        ASSERT_TRUE(cmd_runs()) << "no delete was started";
+        ASSERT_TRUE(delete_ends());
+        hold_cmd_pause();
+        EXPECT_FALSE(file_exists(dir));
         EXPECT_EQ(changes(expected, machine_listing(root())), "");
     }
 }
 
 TEST_F(SelfDelete, SuccessfulRemovalDeletesTheUninstallerAndItsEmptyFolder) {
     EXPECT_EQ(remove({"--exit"}).outcome, "ok reverted=0 failures=0");
-    EXPECT_TRUE(gone_eventually(folder));
+    ASSERT_TRUE(delete_ends());
+    EXPECT_FALSE(file_exists(folder));
 }
 
 TEST_F(SelfDelete, FolderWithOtherFilesKeepsThemAndLosesOnlyTheUninstaller) {
     write_file(folder + R"(\notes.txt)", {'x'});
     EXPECT_EQ(remove({"--exit"}).outcome, "ok reverted=0 failures=0");
-    EXPECT_TRUE(gone_eventually(uninstaller));
-    EXPECT_TRUE(file_exists(folder + R"(\notes.txt)"));
+    ASSERT_TRUE(delete_ends());
+    EXPECT_EQ(platform::list_directory(folder).value_or(std::vector<std::string>{}),
+              std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(SelfDelete, FailedRemovalDeletesNothing) {
     molvex_that("exit 3");
     EXPECT_TRUE(remove({"--revert", "--exit"}).outcome.starts_with("error 3 tweaks"));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // A delete started at exit would still be held in its pause.
+    EXPECT_FALSE(cmd_runs());
     EXPECT_TRUE(file_exists(uninstaller));
+}
+
+// A read-only bind mount over the entry's key in a mount namespace of this test process, which
+// the uninstaller inherits: the entry is there and cannot be deleted.
+class UndeletableEntry : public SelfDelete {
+protected:
+    void SetUp() override {
+        SelfDelete::SetUp();
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "the bind mount needs a mount namespace: " << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        const std::string key = root() + "/registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Molvex";
+        ASSERT_EQ(::mount(key.c_str(), key.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        mounted_ = key;
+        ASSERT_EQ(::mount(nullptr, key.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+        SelfDelete::TearDown();
+    }
+
+private:
+    std::string mounted_;
+};
+
+TEST_F(UndeletableEntry, TheRemovalGoesOnAndTheUninstallerItNamesStays) {
+    const Removal removal = remove({"--exit"});
+    EXPECT_EQ(removal.outcome, "ok reverted=0 failures=0");
+    EXPECT_EQ(removal.events, (std::vector<std::string>{"prepare 0.05", "files 0.6", "done 1"}));
+    EXPECT_FALSE(file_exists(product));
+    EXPECT_FALSE(file_exists(start_menu_link));
+    EXPECT_FALSE(key_exists(RegistryRoot::current_user, settings_key));
+    EXPECT_FALSE(has_credential(credential_target));
+    EXPECT_TRUE(key_exists(RegistryRoot::local_machine, uninstall_key));
+    EXPECT_FALSE(cmd_runs()) << "a delete was started for the uninstaller that the entry names";
+    EXPECT_TRUE(file_exists(uninstaller));
+}
+
+TEST_F(SelfDelete, PartingFilesOfEarlierUninstallersGoWithTheNextRemoval) {
+    const std::string earlier = folder + R"(\uninstall-0123456789ABCDEF.old)";
+    const std::string held = folder + R"(\uninstall-fedcba9876543210.old)";
+    const std::string look_alikes[] = {folder + R"(\uninstall-0123.old)", folder + R"(\uninstall-0123456789abcdeg.old)",
+                                       folder + R"(\uninstall-0123456789abcdef.old.txt)"};
+    write_file(earlier, {'e'});
+    for (const auto& name : look_alikes) write_file(name, {'l'});
+    // Another uninstaller still running from its parting file.
+    start_molvex(held);
+
+    EXPECT_EQ(remove({}).outcome, "ok reverted=0 failures=0");
+    EXPECT_FALSE(file_exists(earlier));
+    EXPECT_TRUE(file_exists(held));
+    for (const auto& name : look_alikes) EXPECT_TRUE(file_exists(name)) << name;
 }
 
 using SelfDeleteCommand = testing::MachineFiles;
@@ -289,7 +358,7 @@ TEST_F(SelfDeleteCommand, PathsTravelInTheEnvironmentAndTheCommandLineOnlyNamesT
     const platform::Command command =
         self_delete_command(R"(C:\Apps\%OS% & Co\uninstall.exe)", R"(C:\Apps\%OS% & Co)");
     EXPECT_EQ(platform::command_line(command),
-              R"("C:\Windows\System32\cmd.exe" /d /v:off /c ping 127.0.0.1 -n 3 > nul & del /f /q "%MOLVEX_SELF_DELETE_FILE%" & rmdir "%MOLVEX_SELF_DELETE_FOLDER%")");
+              R"("C:\Windows\System32\cmd.exe" /d /v:off /c ping 127.0.0.1 -n 3 > nul & del /f /q "%MOLVEX_SELF_DELETE_FILE%*" & rmdir "%MOLVEX_SELF_DELETE_FOLDER%")");
     // OS stands for itself, for a cmd.exe that would expand the expanded path again.
     EXPECT_EQ(command.environment, (std::vector<std::pair<std::string, std::optional<std::string>>>{
                                        {"MOLVEX_SELF_DELETE_FILE", R"(C:\Apps\%OS% & Co\uninstall.exe)"},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -138,6 +139,23 @@ void MachineFiles::set_environment(std::string_view name, std::string_view value
 void MachineFiles::unset_environment(std::string_view name) {
     // The empty text hides the machine's value too; see platform/standin/machine.h.
     set_environment(name, "");
+}
+
+namespace {
+constexpr std::string_view cmd_pause_hold = "C:\\molvex-cmd-pause";
+}
+
+void MachineFiles::hold_cmd_pause() {
+    write_file(cmd_pause_hold, {'h'});
+    set_environment("MOLVEX_STANDIN_PING_HOLD", cmd_pause_hold);
+}
+
+void MachineFiles::release_cmd_pause() { remove_tree(cmd_pause_hold); }
+
+bool MachineFiles::cmd_runs() const {
+    const auto processes = standin::machine_processes();
+    return std::any_of(processes.begin(), processes.end(),
+                       [](const auto& process) { return standin::same_name(process.image_name, "cmd.exe"); });
 }
 
 void MachineFiles::start_molvex(std::string_view path) {

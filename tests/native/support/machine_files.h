@@ -56,6 +56,13 @@ protected:
     int tool_runs(std::string_view tool) const;
     void replace_tool_with_no_op(std::string_view tool);
 
+    // The pause of the machine's cmd.exe before its delayed delete: held from now on, so that
+    // the test decides when it ends; released, so that a held cmd.exe goes on.
+    void hold_cmd_pause();
+    void release_cmd_pause();
+    // Whether a cmd.exe of this machine runs now.
+    bool cmd_runs() const;
+
     std::vector<std::string> registry_value_names(platform::RegistryRoot root, std::string_view subkey) const;
 
     // The credential store: one entry per target name.

@@ -13,11 +13,30 @@
 
 namespace molvex::platform {
 
-Result<std::string> current_exe_path() {
+namespace {
+
+// The host path of the image as the program starts, or the errno of a failed read.
+struct StartPath {
+    std::string host;
+    int error = 0;
+};
+
+StartPath read_start_path() {
     char exe[PATH_MAX];
     const auto length = ::readlink("/proc/self/exe", exe, sizeof exe);
-    if (length < 0) return standin::fail_errno(errno);
-    return standin::windows_path(std::string_view(exe, static_cast<std::size_t>(length)));
+    if (length < 0) return {{}, errno};
+    return {std::string(exe, static_cast<std::size_t>(length)), 0};
+}
+
+// Windows reports the path the program was started from even after its file has moved, while
+// the host's link follows the file; so it is read once, before main.
+const StartPath start_path = read_start_path();
+
+}  // namespace
+
+Result<std::string> current_exe_path() {
+    if (start_path.error != 0) return standin::fail_errno(start_path.error);
+    return standin::windows_path(start_path.host);
 }
 
 std::optional<std::string> desktop_folder() {
