@@ -155,10 +155,8 @@ std::string full_form(std::string_view path) {
             continue;
         }
         if (name == ".") continue;
-        // Windows drops trailing dots and blanks from a name: "Windows. " opens "Windows".
-        const auto kept = name.find_last_not_of(". ");
-        name.erase(kept == std::string::npos ? 0 : kept + 1);
-        if (!name.empty()) names.push_back(std::move(name));
+        const std::string_view opened = without_trailing_dots_and_blanks(name);
+        if (!opened.empty()) names.emplace_back(opened);
     }
     out += '\\';
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -166,6 +164,11 @@ std::string full_form(std::string_view path) {
         out += names[i];
     }
     return out;
+}
+
+std::string_view without_trailing_dots_and_blanks(std::string_view name) {
+    const auto kept = name.find_last_not_of(". ");
+    return name.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
 }
 
 bool is_drive_or_network_path(std::string_view path) {

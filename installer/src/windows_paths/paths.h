@@ -56,6 +56,9 @@ bool has_parent(std::string_view path);
 // "\\?\" or "\\.\" written plainly. Other texts are returned unchanged.
 std::string full_form(std::string_view path);
 
+// A name as Windows opens it: trailing dots and blanks dropped, so "Windows. " opens "Windows".
+std::string_view without_trailing_dots_and_blanks(std::string_view name);
+
 // A drive path ("C:\...") or a network path ("\\server\share..."), in any spelling that has
 // such a full form.
 bool is_drive_or_network_path(std::string_view path);

@@ -58,9 +58,8 @@ Result<std::vector<std::string>> normalized_components(std::string_view rest, bo
         }
         if (!is_valid_component(part)) return fail(win32::ERROR_INVALID_NAME);
         if (!verbatim) {
-            const auto end = part.find_last_not_of(". ");
-            if (end == std::string_view::npos) continue;
-            part = part.substr(0, end + 1);
+            part = windows_paths::without_trailing_dots_and_blanks(part);
+            if (part.empty()) continue;
         }
         names.emplace_back(part);
     }
@@ -125,6 +124,83 @@ std::string backslashed(std::string_view host_tail) {
     return text;
 }
 
+// A relative, drive-relative or root-relative path made full from the current folder, as Windows
+// does; any other path as it stands.
+std::string full_windows_path(std::string_view path) {
+    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return std::string(path);
+    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+        if (path.size() > 2 && is_separator(path[2])) return std::string(path);
+        // Drive-relative: from the current folder when it is on that drive, else from its root.
+        const std::string cwd = windows_path(host_cwd());
+        const std::string start = lower(cwd[0]) == lower(path[0]) ? cwd : std::string{path[0], ':', '\\'};
+        return path.size() == 2 ? start : start + "\\" + std::string(path.substr(2));
+    }
+    const std::string cwd = windows_path(host_cwd());
+    if (!path.empty() && is_separator(path[0])) return cwd.substr(0, 2) + std::string(path);
+    return cwd + "\\" + std::string(path);
+}
+
+// Where a full Windows path starts on this machine: the host folder of its drive or share, the
+// text after that, and whether its names keep their trailing dots and blanks.
+struct PathStart {
+    std::string folder;
+    std::string_view rest;
+    bool verbatim = false;
+};
+
+Result<PathStart> path_start(std::string_view path) {
+    const auto on_drive = [](std::string_view text, bool verbatim) -> Result<PathStart> {
+        if (text.size() < 2 || !is_letter(text[0]) || text[1] != ':' || (text.size() > 2 && !is_separator(text[2]))) {
+            return fail(win32::ERROR_FILE_NOT_FOUND);
+        }
+        auto folder = drive_folder(text[0]);
+        if (!folder) return fail(folder.error().code);
+        return PathStart{std::move(*folder), text.substr(2), verbatim};
+    };
+    const windows_paths::Prefix prefix = windows_paths::prefix_of(path);
+    const auto on_share = [&](bool verbatim) -> Result<PathStart> {
+        auto folder = unc_folder(prefix.server, prefix.share);
+        if (!folder) return fail(folder.error().code);
+        return PathStart{std::move(*folder), path.substr(prefix.length), verbatim};
+    };
+    // Only backslashes make a path verbatim (\\?\C:\… or \\?\UNC\server\share\…); "//?/" is read
+    // as a device path.
+    if (path.starts_with("\\\\?\\")) {
+        return prefix.kind == windows_paths::Prefix::Kind::verbatim_unc ? on_share(true) : on_drive(path.substr(4), true);
+    }
+    if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+        (path.size() == 3 || is_separator(path[3]))) {
+        // Device path: only drives name files here; other devices do not exist on this machine.
+        if (path.size() <= 4) return fail(win32::ERROR_INVALID_NAME);
+        return on_drive(path.substr(4), false);
+    }
+    if (prefix.kind == windows_paths::Prefix::Kind::unc) return on_share(false);
+    return on_drive(path, false);
+}
+
+// The host path of `names` below `folder`: each existing entry in the letter case it has on disk,
+// the names past the deepest existing one as given.
+std::string host_below(std::string folder, const std::vector<std::string>& names) {
+    bool exists = true;
+    for (const auto& name : names) {
+        std::string exact = join_host(folder, name);
+        if (exists) {
+            struct stat info {};
+            if (::lstat(exact.c_str(), &info) == 0) {
+                folder = std::move(exact);
+                continue;
+            }
+            if (const auto entry = find_entry_ignoring_case(folder, name)) {
+                folder = join_host(folder, *entry);
+                continue;
+            }
+            exists = false;
+        }
+        folder = std::move(exact);
+    }
+    return folder;
+}
+
 // The Windows name of `path` when it lies under `root`'s drives or UNC shares.
 std::optional<std::string> machine_windows_path(const std::string& path, const std::string& root) {
     const std::string drives = root + "/drives/";
@@ -166,79 +242,12 @@ std::string join_host(std::string_view folder, std::string_view name) {
 
 Result<std::string> host_path(std::string_view path) {
     if (path.empty()) return fail(win32::ERROR_PATH_NOT_FOUND);
-    std::string_view rest;
-    Result<std::string> base = fail(win32::ERROR_INVALID_NAME);
-    bool verbatim = false;
-
-    const auto drive_path = [&](std::string_view text) -> bool {
-        if (text.size() < 2 || !is_letter(text[0]) || text[1] != ':' || (text.size() > 2 && !is_separator(text[2]))) {
-            return false;
-        }
-        base = drive_folder(text[0]);
-        rest = text.substr(2);
-        return true;
-    };
-
-    const windows_paths::Prefix prefix = windows_paths::prefix_of(path);
-    const auto share_path = [&] {
-        base = unc_folder(prefix.server, prefix.share);
-        rest = path.substr(prefix.length);
-    };
-
-    // Only backslashes make a path verbatim; "//?/" is read as a device path.
-    if (path.starts_with("\\\\?\\")) {
-        // Verbatim: \\?\C:\… or \\?\UNC\server\share\….
-        verbatim = true;
-        if (prefix.kind == windows_paths::Prefix::Kind::verbatim_unc) {
-            share_path();
-        } else if (!drive_path(path.substr(4))) {
-            return fail(win32::ERROR_FILE_NOT_FOUND);
-        }
-    } else if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
-               (path.size() == 3 || is_separator(path[3]))) {
-        // Device path: only drives name files here; other devices do not exist on this machine.
-        if (path.size() <= 4) return fail(win32::ERROR_INVALID_NAME);
-        if (!drive_path(path.substr(4))) return fail(win32::ERROR_FILE_NOT_FOUND);
-    } else if (prefix.kind == windows_paths::Prefix::Kind::unc) {
-        share_path();
-    } else if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
-        if (path.size() == 2 || !is_separator(path[2])) {
-            // Drive-relative: from the current folder when it is on that drive, else from its root.
-            const std::string cwd = windows_path(host_cwd());
-            const std::string start = lower(cwd[0]) == lower(path[0]) ? cwd : std::string{path[0], ':', '\\'};
-            return host_path(path.size() == 2 ? start : start + "\\" + std::string(path.substr(2)));
-        }
-        drive_path(path);
-    } else if (is_separator(path[0])) {
-        const std::string cwd = windows_path(host_cwd());
-        return host_path(cwd.substr(0, 2) + std::string(path));
-    } else {
-        return host_path(windows_path(host_cwd()) + "\\" + std::string(path));
-    }
-    if (!base) return base;
-
-    auto names = normalized_components(rest, verbatim);
+    const std::string full = full_windows_path(path);
+    auto start = path_start(full);
+    if (!start) return fail(start.error().code);
+    auto names = normalized_components(start->rest, start->verbatim);
     if (!names) return fail(names.error().code);
-
-    std::string host = *base;
-    bool exists = true;
-    for (const auto& name : *names) {
-        std::string exact = join_host(host, name);
-        if (exists) {
-            struct stat info {};
-            if (::lstat(exact.c_str(), &info) == 0) {
-                host = std::move(exact);
-                continue;
-            }
-            if (const auto entry = find_entry_ignoring_case(host, name)) {
-                host = join_host(host, *entry);
-                continue;
-            }
-            exists = false;
-        }
-        host = std::move(exact);
-    }
-    return host;
+    return host_below(std::move(start->folder), *names);
 }
 
 std::string windows_path(std::string_view host) {
