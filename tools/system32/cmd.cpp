@@ -4,9 +4,7 @@
 //
 // For tests, MOLVEX_STANDIN_PING_HOLD names a Windows path: ping then waits for as long as
 // something is there, instead of its seconds, so that a test decides when the pause ends.
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +15,6 @@
 #include "platform/environment.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/standin/internal.h"
 #include "platform/standin/machine.h"
 
 namespace platform = molvex::platform;
@@ -215,13 +212,8 @@ int rmdir(const std::vector<std::string>& words) {
         print_error(platform::win32::ERROR_INVALID_NAME);
         return 1;
     }
-    const auto host = platform::standin::host_path(words[1]);
-    if (!host) {
-        print_error(host.error().code);
-        return 1;
-    }
-    if (::rmdir(host->c_str()) != 0) {
-        print_error(errno == ENOTDIR ? platform::win32::ERROR_DIRECTORY : platform::standin::win32_code(errno));
+    if (const auto removed = platform::standin::remove_empty_folder(words[1]); !removed) {
+        print_error(removed.error().code);
         return 1;
     }
     return 0;

@@ -71,8 +71,7 @@ void remove_earlier_parting_files(std::string_view folder) {
 }
 
 platform::Command self_delete_command(std::string_view exe_path, std::string_view folder) {
-    platform::Command command;
-    command.program = windows_paths::join(system::windows_dir(), "System32\\cmd.exe");
+    platform::Command command = system::system_tool("cmd.exe");
     // "/v:off": with delayed expansion on for the machine, a "!" in a path would expand as well.
     command.args = {"/d", "/v:off", "/c"};
     // cmd.exe reads its command text as it stands; ordinary quoting would break the inner quotes.

@@ -250,6 +250,13 @@ Result<std::string> host_path(std::string_view path) {
     return host_below(std::move(start->folder), *names);
 }
 
+Status remove_empty_folder(std::string_view path) {
+    const auto host = host_path(path);
+    if (!host) return fail(host.error().code);
+    if (::rmdir(host->c_str()) != 0) return fail(errno == ENOTDIR ? win32::ERROR_DIRECTORY : win32_code(errno));
+    return {};
+}
+
 std::string windows_path(std::string_view host) {
     const std::string path = clean_host_path(host);
     const std::string root = clean_host_path(machine_root());

@@ -40,6 +40,10 @@ Result<std::string> host_path(std::string_view windows_path);
 // <root>/unc/, Z:\… for anything else.
 std::string windows_path(std::string_view host_path);
 
+// Removes an empty folder, as cmd.exe's rmdir does; a folder that holds anything stays, and a
+// file at the name fails with ERROR_DIRECTORY.
+Status remove_empty_folder(std::string_view windows_path);
+
 // Creates or completes a machine: drive C with Windows\System32 (the tools copied from
 // tool_dir), ProgramData, Program Files, the user's profile, the registry roots, the credential
 // store and the environment file. Running it again refreshes the tools and the environment
