@@ -183,14 +183,15 @@ TEST_F(PlantedProduct, TheInstallReplacesALinkAtEveryNameItWrites) {
     const setup::ShortcutPaths links = setup::shortcut_paths();
     ASSERT_TRUE(links.desktop);
     const std::string dir = path("Molvex");
-    // Names created new, and uninstall.exe, which a copy created new is renamed over: a rename
-    // replaces the name itself on every system.
+    // Names created new, and uninstall.exe and the links, which a file created new is renamed
+    // over: a rename replaces the name itself on every system.
     const struct {
         std::string name;
         bool renamed_over;
     } cases[] = {
-        {dir + "\\Molvex.exe.new", false},  {dir + "\\uninstall.exe.new", false}, {dir + "\\uninstall.exe", true},
-        {links.start_menu, false},          {*links.desktop, false},
+        {dir + "\\Molvex.exe.new", false},    {dir + "\\uninstall.exe.new", false}, {dir + "\\uninstall.exe", true},
+        {links.start_menu + ".new", false},   {links.start_menu, true},
+        {*links.desktop + ".new", false},     {*links.desktop, true},
     };
     for (const auto& [name, renamed_over] : cases) {
         testing::remove_installed_product();
