@@ -123,5 +123,33 @@ TEST_F(WineLocation, AFullDiskDuringTheUninstallerCopyLeavesTheOldUninstallerWho
     ASSERT_TRUE(platform::delete_tree(folder));
 }
 
+TEST_F(WineLocation, AFullDiskDuringALinksWriteLeavesTheOldLink) {
+    const std::string drive = from_script("MOLVEX_SMALL_DRIVE");
+    ASSERT_FALSE(drive.empty());
+    const std::string links = drive + "\\Links";
+    const std::string link = links + "\\Molvex.lnk";
+    const std::string target = *platform::current_exe_path();
+    ASSERT_TRUE(create_shortcut(target, path(""), link));
+    const std::uint64_t old_size = platform::file_attributes(link)->size;
+
+    const std::string filler = drive + "\\filler.bin";
+    {
+        auto fill = platform::create_for_writing(filler, platform::share::none);
+        ASSERT_TRUE(fill);
+        const std::vector<std::byte> block(1 << 16, std::byte{'f'});
+        while (fill->write(block)) {
+        }
+        ASSERT_TRUE(fill->close());
+    }
+    EXPECT_EQ(create_shortcut(target, path(""), link),
+              std::unexpected("Could not create shortcut " + link + ": io:" +
+                              platform::error_text({platform::win32::ERROR_DISK_FULL})));
+    EXPECT_EQ(platform::file_attributes(link)->size, old_size) << "the old link stays whole";
+    EXPECT_FALSE(platform::file_attributes(link + ".new"));
+
+    ASSERT_TRUE(platform::delete_file(filler));
+    ASSERT_TRUE(platform::delete_tree(links));
+}
+
 }  // namespace
 }  // namespace molvex::setup

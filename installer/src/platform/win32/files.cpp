@@ -60,6 +60,19 @@ Result<std::wstring> name_of(HANDLE handle) {
     return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
 }
 
+// Whether the handle's path on its volume is the expected one. The buffer has room for that name
+// alone: a longer name is another name, and asking again for it would cost a second query, which
+// on Wine takes as long as the open itself and grows with the depth of the path.
+Result<bool> is_named(HANDLE handle, std::wstring_view expected) {
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + expected.size() * sizeof(wchar_t));
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        if (::GetLastError() == ERROR_MORE_DATA) return false;
+        return last_error();
+    }
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    return same_name(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)), expected);
+}
+
 // A folder held open so that its entries can be opened relative to it; name is name_of(handle).
 struct Folder {
     Handle handle;
@@ -95,9 +108,9 @@ Result<Entry> open_entry(const Folder& folder, std::wstring_view name, ULONG sha
                        FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0) return fail(::RtlNtStatusToDosError(status));
     Entry entry{Handle(opened), child_of(folder.name, name)};
-    auto actual = name_of(entry.handle.get());
-    if (!actual) return std::unexpected(actual.error());
-    if (!same_name(*actual, entry.name)) return fail(ERROR_CANT_ACCESS_FILE);
+    auto at_its_name = is_named(entry.handle.get(), entry.name);
+    if (!at_its_name) return std::unexpected(at_its_name.error());
+    if (!*at_its_name) return fail(ERROR_CANT_ACCESS_FILE);
     FILE_ATTRIBUTE_TAG_INFO tag;
     if (!::GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) return last_error();
     entry.attributes = tag.FileAttributes;
