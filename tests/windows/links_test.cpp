@@ -79,7 +79,11 @@ TEST_F(Links, EachOperationTakesALinkAtItsNameAsItself) {
     };
     const std::vector<Case> cases = {
         {"deleted", true, [](const std::string& at) { return delete_file(at); }},
-        {"tree", true, [](const std::string& at) { return delete_tree(at); }},
+        {"tree", true,
+         [](const std::string& at) {
+             const auto deleted = delete_tree(at);
+             return deleted ? Status{} : Status(std::unexpected(deleted.error().error));
+         }},
         {"created", false,
          [](const std::string& at) {
              auto file = create_for_writing(at, share::read);
@@ -117,7 +121,7 @@ TEST_F(Links, ATreeDeleteRemovesLinksInsideAndNothingTheyName) {
     const bool file_as_itself = plant(tree + "\\a\\cache.bin", other_file());
     const bool folder_as_itself = plant(tree + "\\b", other_folder());
 
-    const Status deleted = delete_tree(tree);
+    const auto deleted = delete_tree(tree);
     expect_other_untouched();
     EXPECT_FALSE(file_attributes(tree + "\\a\\real.txt"));
     EXPECT_FALSE(file_attributes(tree + "\\c")) << "the walk goes on past a refused link";
@@ -183,14 +187,15 @@ TEST_F(PlantedProduct, TheInstallReplacesALinkAtEveryNameItWrites) {
     const setup::ShortcutPaths links = setup::shortcut_paths();
     ASSERT_TRUE(links.desktop);
     const std::string dir = path("Molvex");
-    // Names created new, and uninstall.exe, which a copy created new is renamed over: a rename
-    // replaces the name itself on every system.
+    // Names created new, and uninstall.exe and the links, which a file created new is renamed
+    // over: a rename replaces the name itself on every system.
     const struct {
         std::string name;
         bool renamed_over;
     } cases[] = {
-        {dir + "\\Molvex.exe.new", false},  {dir + "\\uninstall.exe.new", false}, {dir + "\\uninstall.exe", true},
-        {links.start_menu, false},          {*links.desktop, false},
+        {dir + "\\Molvex.exe.new", false},    {dir + "\\uninstall.exe.new", false}, {dir + "\\uninstall.exe", true},
+        {links.start_menu + ".new", false},   {links.start_menu, true},
+        {*links.desktop + ".new", false},     {*links.desktop, true},
     };
     for (const auto& [name, renamed_over] : cases) {
         testing::remove_installed_product();
@@ -234,7 +239,7 @@ TEST_F(PlantedProduct, TheRemovalDeletesALinkAtEveryNameAsItself) {
         // Undoing the tweaks runs Molvex.exe, which a link there would not be.
         const bool revert = c.name != dir + "\\Molvex.exe";
         if (file_attributes(c.name)) {
-            ASSERT_TRUE(c.name == local ? delete_tree(local) : delete_file(c.name)) << c.name;
+            ASSERT_TRUE(c.name == local ? delete_tree(local).has_value() : delete_file(c.name).has_value()) << c.name;
         }
         const bool as_itself = plant(c.name, c.target);
 

@@ -123,5 +123,39 @@ TEST_F(WineLocation, AFullDiskDuringTheUninstallerCopyLeavesTheOldUninstallerWho
     ASSERT_TRUE(platform::delete_tree(folder));
 }
 
+TEST_F(WineLocation, AFullDiskDuringALinksWriteLeavesTheOldLink) {
+    const std::string drive = from_script("MOLVEX_SMALL_DRIVE");
+    ASSERT_FALSE(drive.empty());
+    const std::string links = drive + "\\Links";
+    const std::string link = links + "\\Molvex.lnk";
+    const std::string target = *platform::current_exe_path();
+    ASSERT_TRUE(create_shortcut(target, path(""), link));
+    const std::uint64_t old_size = platform::file_attributes(link)->size;
+    // A target deep enough that its link needs more room than the old link gives back.
+    std::string deep = drive + "\\Deep";
+    while (deep.size() < 1500) deep += "\\a folder name that makes the link longer";
+    ASSERT_TRUE(platform::create_directories(deep));
+    ASSERT_TRUE(platform::copy_file(target, deep + "\\Molvex.exe"));
+
+    const std::string filler = drive + "\\filler.bin";
+    {
+        auto fill = platform::create_for_writing(filler, platform::share::none);
+        ASSERT_TRUE(fill);
+        const std::vector<std::byte> block(1 << 16, std::byte{'f'});
+        while (fill->write(block)) {
+        }
+        ASSERT_TRUE(fill->close());
+    }
+    EXPECT_EQ(create_shortcut(deep + "\\Molvex.exe", deep, link),
+              std::unexpected("Could not create shortcut " + link + ": io:" +
+                              platform::error_text({platform::win32::ERROR_DISK_FULL})));
+    EXPECT_EQ(platform::file_attributes(link)->size, old_size) << "the old link stays whole";
+    EXPECT_FALSE(platform::file_attributes(link + ".new"));
+
+    ASSERT_TRUE(platform::delete_file(filler));
+    ASSERT_TRUE(platform::delete_tree(links));
+    ASSERT_TRUE(platform::delete_tree(drive + "\\Deep"));
+}
+
 }  // namespace
 }  // namespace molvex::setup

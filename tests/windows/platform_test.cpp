@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -39,6 +41,21 @@ TEST(Win32ErrorText, ACodeWithoutAMessageIsTheCodeAlone) {
 }
 
 using Files = Scratch;
+
+// A file written new at the name.
+Status write_new(std::string_view at) {
+    auto out = create_for_writing(at, share::read);
+    if (!out) return std::unexpected(out.error());
+    return out->close();
+}
+
+// A file created new at fresh and renamed by its handle over the name.
+Status rename_new_over(std::string_view fresh, std::string_view at) {
+    auto out = create_for_writing(fresh, share::read);
+    if (!out) return std::unexpected(out.error());
+    if (auto renamed = out->rename_to(at); !renamed) return renamed;
+    return out->close();
+}
 
 TEST_F(Files, WriteRenameCopyListAndDelete) {
     const std::string nested = path("a\\b\\c");
@@ -154,8 +171,81 @@ TEST_F(Files, DeleteTreeRemovesLinksWithoutFollowingThem) {
 
 TEST_F(Files, DeleteTreeOfAFileOrNothing) {
     write_text(path("plain.txt"), "x");
-    EXPECT_EQ(delete_tree(path("plain.txt")).error(), OsError{win32::ERROR_DIRECTORY});
-    EXPECT_EQ(delete_tree(path("absent")).error(), OsError{win32::ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(delete_tree(path("plain.txt")).error(), (TreeDeleteFailure{path("plain.txt"), {win32::ERROR_DIRECTORY}}));
+    EXPECT_EQ(delete_tree(path("absent")).error(), (TreeDeleteFailure{path("absent"), {win32::ERROR_FILE_NOT_FOUND}}));
+}
+
+// Renaming by name over a read-only file is refused on Windows but not on Wine, and the program
+// never does it; every way it replaces or deletes an entry takes a read-only one too.
+TEST_F(Files, ReadOnlyEntriesAreDeletedAndReplaced) {
+    const std::string file = path("file.bin"), other = path("other.bin");
+    const struct {
+        std::string name;
+        std::function<Status()> act;
+        std::uint32_t expected;
+    } cases[] = {
+        {"delete", [&] { return delete_file(file); }, 0},
+        {"create over", [&] { return write_new(file); }, 0},
+        {"copy over", [&] { return copy_file(other, file); }, 0},
+        {"rename by handle over", [&] { return rename_new_over(path("fresh.bin"), file); }, 0},
+        {"rename away", [&] { return rename_replace(file, path("moved.bin")); }, 0},
+    };
+    for (const auto& c : cases) {
+        write_text(file, "old");
+        write_text(other, "other");
+        ASSERT_TRUE(testing::make_read_only(file));
+        const Status acted = c.act();
+        EXPECT_EQ(acted ? 0u : acted.error().code, c.expected) << c.name;
+        const auto left = file_attributes(file);
+        EXPECT_EQ(left && left->size == 3 && testing::is_read_only(file), c.expected != 0) << c.name;
+        static_cast<void>(delete_file(file));
+    }
+
+    const std::string tree = path("tree");
+    ASSERT_TRUE(create_directories(tree + "\\pack"));
+    write_text(tree + "\\pack\\pack-1.pack", "x");
+    write_text(tree + "\\top.txt", "x");
+    for (const auto& name : {tree + "\\pack\\pack-1.pack", tree + "\\top.txt", tree + "\\pack"}) {
+        ASSERT_TRUE(testing::make_read_only(name)) << name;
+    }
+    const auto deleted = delete_tree(tree);
+    EXPECT_TRUE(deleted) << failure_text(deleted.error());
+    EXPECT_FALSE(file_attributes(tree));
+}
+
+TEST_F(Files, TheFinalPathOfAFolderPastTheOldPathLimit) {
+    std::string deep = folder();
+    while (deep.size() <= 300) deep += "\\a folder name that makes the path longer";
+    ASSERT_TRUE(create_directories(deep));
+    write_text(deep + "\\file.txt", "x");
+    EXPECT_EQ(canonical_path(deep + "\\file.txt"), "\\\\?\\" + deep + "\\file.txt");
+    const auto location = folder_location(deep);
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->final_path, "\\\\?\\" + deep);
+}
+
+// A chain of folders named "d" below the top, with a file at the bottom.
+void make_deep_tree(const std::string& top, int depth) {
+    std::string folder = top;
+    ASSERT_TRUE(create_directories(folder));
+    for (int level = 0; level < depth; ++level) {
+        folder += "\\d";
+        ASSERT_TRUE(create_directories(folder)) << level;
+    }
+    auto leaf = create_for_writing(folder + "\\leaf.txt", share::none);
+    ASSERT_TRUE(leaf);
+    ASSERT_TRUE(leaf->close());
+}
+
+TEST_F(Files, AVeryDeepTreeGoesOnASmallStack) {
+    // Deep enough for a walk that recursed to overflow this stack; Wine's own calls take more
+    // time at each level than the level before, so deeper trees only make the test slow.
+    make_deep_tree(path("deep"), 400);
+    std::optional<std::expected<void, TreeDeleteFailure>> deleted;
+    ASSERT_TRUE(run_on_new_thread(64 * 1024, "delete", [&] { deleted = delete_tree(path("deep")); }));
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(*deleted) << failure_text(deleted->error());
+    EXPECT_FALSE(file_attributes(path("deep")));
 }
 
 using Registry = Scratch;

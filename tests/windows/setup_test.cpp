@@ -189,19 +189,55 @@ TEST_F(Removal, AnEmptyLocalAppDataDeletesNothingBesideTheWorkingFolder) {
     EXPECT_TRUE(exists(work + "\\Molvex\\keep.txt"));
 }
 
-TEST_F(Installation, AFolderPastTheOldPathLimitGetsEveryFileLinkAndEntry) {
-    std::string dir = folder();
-    while (dir.size() <= 270) dir += "\\a folder name that makes the path longer";
-    dir += "\\Molvex";
-    auto installed = perform_install(record, dir, "light", true, embedded_payload(), std::chrono::milliseconds(0));
-    ASSERT_TRUE(installed) << installed.error();
-    EXPECT_TRUE(platform::file_attributes(dir + "\\Molvex.exe"));
-    EXPECT_TRUE(platform::file_attributes(dir + "\\uninstall.exe"));
+TEST_F(Removal, ReadOnlyFilesAndLinksAreReplacedByTheUpdateAndRemovedByTheRemoval) {
+    const std::string dir = path("Molvex");
+    install_into(dir);
     const ShortcutPaths links = shortcut_paths();
-    EXPECT_TRUE(platform::file_attributes(links.start_menu));
     ASSERT_TRUE(links.desktop);
-    EXPECT_TRUE(platform::file_attributes(*links.desktop));
-    EXPECT_EQ(RegistryKey::open(RegistryRoot::local_machine, uninstall_key)->read_text("InstallLocation"), dir);
+    for (const auto& name : {dir + "\\Molvex.exe", links.start_menu, *links.desktop}) {
+        ASSERT_TRUE(testing::make_read_only(name)) << name;
+    }
+    install_into(dir);
+    EXPECT_FALSE(testing::is_read_only(links.start_menu)) << "the update wrote a new link";
+
+    const std::string local = path("Local");
+    const std::string pack = local + "\\Molvex\\store\\objects\\pack\\pack-1.pack";
+    ASSERT_TRUE(platform::create_directories(local + "\\Molvex\\store\\objects\\pack"));
+    write_text(pack, "pack");
+    for (const auto& name : {dir + "\\Molvex.exe", links.start_menu, *links.desktop, pack}) {
+        ASSERT_TRUE(testing::make_read_only(name)) << name;
+    }
+    const auto saved = platform::env_var("LOCALAPPDATA");
+    ASSERT_TRUE(testing::set_environment(u"LOCALAPPDATA", platform::utf8_to_utf16(local)));
+    const std::string output = remove(dir, {"--revert"});
+    ASSERT_TRUE(testing::set_environment(u"LOCALAPPDATA", platform::utf8_to_utf16(saved.value)));
+
+    EXPECT_NE(output.find("ok reverted=1 failures=0"), std::string::npos) << output;
+    EXPECT_FALSE(exists(dir + "\\Molvex.exe"));
+    EXPECT_FALSE(exists(links.start_menu));
+    EXPECT_FALSE(exists(*links.desktop));
+    EXPECT_FALSE(exists(local + "\\Molvex"));
+}
+
+TEST_F(Installation, AFolderPastTheOldPathLimitGetsEveryFileLinkAndEntry) {
+    // Where the folder is already there, where it leads is read from its own handle.
+    for (const bool existing : {false, true}) {
+        std::string dir = folder() + (existing ? "\\existing" : "\\new");
+        while (dir.size() <= 300) dir += "\\a folder name that makes the path longer";
+        dir += "\\Molvex";
+        if (existing) {
+            ASSERT_TRUE(platform::create_directories(dir));
+        }
+        auto installed = perform_install(record, dir, "light", true, embedded_payload(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(installed) << installed.error();
+        EXPECT_TRUE(platform::file_attributes(dir + "\\Molvex.exe"));
+        EXPECT_TRUE(platform::file_attributes(dir + "\\uninstall.exe"));
+        const ShortcutPaths links = shortcut_paths();
+        EXPECT_TRUE(platform::file_attributes(links.start_menu));
+        ASSERT_TRUE(links.desktop);
+        EXPECT_TRUE(platform::file_attributes(*links.desktop));
+        EXPECT_EQ(RegistryKey::open(RegistryRoot::local_machine, uninstall_key)->read_text("InstallLocation"), dir);
+    }
 }
 
 }  // namespace

@@ -72,6 +72,17 @@ std::optional<std::uint64_t> free_disk_bytes(std::string_view folder) {
     return available.QuadPart;
 }
 
+bool make_read_only(std::string_view path) {
+    const std::wstring name = wide(platform::utf8_to_utf16(path));
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && ::SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+}
+
+bool is_read_only(std::string_view path) {
+    const DWORD attributes = ::GetFileAttributesW(wide(platform::utf8_to_utf16(path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 std::shared_ptr<void> hold_without_delete_sharing(std::string_view path) {
     HANDLE file = ::CreateFileW(wide(platform::utf8_to_utf16(path)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr);

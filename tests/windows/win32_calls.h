@@ -32,6 +32,11 @@ std::u16string current_thread_name();
 
 // The bytes still free on the volume that holds the folder; nothing when the system cannot tell.
 std::optional<std::uint64_t> free_disk_bytes(std::string_view folder);
+// Gives the file or folder the read-only attribute, keeping its other attributes.
+bool make_read_only(std::string_view path);
+// Whether the entry has the read-only attribute.
+bool is_read_only(std::string_view path);
+
 // The existing file opened for reading with read sharing only, so that nobody can move or delete
 // it until the handle goes; nothing when it cannot be opened.
 std::shared_ptr<void> hold_without_delete_sharing(std::string_view path);

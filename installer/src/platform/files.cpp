@@ -9,4 +9,8 @@ Status copy_file(std::string_view from, std::string_view to) {
     return copy->close();
 }
 
+std::string failure_text(const TreeDeleteFailure& failure) {
+    return "Could not remove " + failure.entry + ": " + error_text(failure.error);
+}
+
 }  // namespace molvex::platform

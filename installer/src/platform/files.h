@@ -49,8 +49,8 @@ public:
     Status write(std::span<const std::byte> data);
     // Closes the file; later calls are no-ops.
     Status close();
-    // Gives the open file a new name, replacing what that name held (itself, never followed),
-    // and keeps it open: the file renamed is the one written.
+    // Gives the open file a new name, replacing what that name held (itself, never followed,
+    // read-only or not), and keeps it open: the file renamed is the one written.
     Status rename_to(std::string_view to);
 
 private:
@@ -62,17 +62,31 @@ private:
 // and the file is then created exclusively; a folder of that name is refused.
 Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t share_mode);
 
-// Renames from over to, replacing an existing file (MoveFileEx with REPLACE_EXISTING).
+// Renames from over to, replacing an existing file (MoveFileEx with REPLACE_EXISTING); Windows
+// refuses a read-only file there.
 Status rename_replace(std::string_view from, std::string_view to);
 
 // Copies a file whole into a file created new at the target and closes it: copy_to_new_file with
 // read sharing.
 Status copy_file(std::string_view from, std::string_view to);
 
+// Deletes the file, or a link as itself, read-only or not.
 Status delete_file(std::string_view path);
 
-// Deletes a folder and everything in it; links inside are removed, never followed.
-Status delete_tree(std::string_view path);
+// The first entry that a tree delete could not remove, and why.
+struct TreeDeleteFailure {
+    std::string entry;  // its path, below the path the delete was given
+    OsError error;
+    friend bool operator==(const TreeDeleteFailure&, const TreeDeleteFailure&) = default;
+};
+// "Could not remove <entry>: <error text>".
+std::string failure_text(const TreeDeleteFailure& failure);
+
+// Deletes a folder and everything in it, read-only entries too; links inside are removed, never
+// followed. Each folder on the way down stays open until its contents are gone, so a walk as deep
+// as the tree needs as many handles; it goes on past an entry it cannot remove and reports the
+// first.
+std::expected<void, TreeDeleteFailure> delete_tree(std::string_view path);
 
 // The full path with every link resolved, in the system's canonical form.
 Result<std::string> canonical_path(std::string_view path);

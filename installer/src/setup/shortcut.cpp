@@ -45,9 +45,18 @@ std::expected<void, std::string> create_shortcut(std::string_view target, std::s
     auto fail_writing = [&](platform::OsError error) {
         return std::unexpected("Could not create shortcut " + std::string(link_path) + ": " + io_error(error));
     };
-    auto file = platform::create_for_writing(link_path, platform::share::read);
+    // The old link stays until a whole new one, renamed by its open handle, takes its place; a new
+    // one that cannot be finished goes again.
+    const std::string fresh = std::string(link_path) + std::string(temporary_link_suffix);
+    auto file = platform::create_for_writing(fresh, platform::share::read);
     if (!file) return fail_writing(file.error());
-    if (auto wrote = file->write(content); !wrote) return fail_writing(wrote.error());
+    platform::Status placed = file->write(content);
+    if (placed) placed = file->rename_to(link_path);
+    if (!placed) {
+        (void)file->close();
+        (void)platform::delete_file(fresh);
+        return fail_writing(placed.error());
+    }
     if (auto closed = file->close(); !closed) return fail_writing(closed.error());
     return {};
 }

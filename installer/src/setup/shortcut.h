@@ -15,7 +15,11 @@ struct ShortcutPaths {
 
 ShortcutPaths shortcut_paths();
 
-// Writes the link file, replacing an existing one, and creates its folder first.
+// Added to the link's path for the new link while it is written.
+inline constexpr std::string_view temporary_link_suffix = ".new";
+
+// Writes the link file under a new name and renames it over an existing one (read-only or not),
+// and creates its folder first.
 std::expected<void, std::string> create_shortcut(std::string_view target, std::string_view working_dir,
                                                  std::string_view link_path);
 

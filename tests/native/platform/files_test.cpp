@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -8,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 
 namespace molvex::platform {
 namespace {
@@ -15,6 +21,22 @@ namespace {
 namespace fs = std::filesystem;
 
 std::span<const std::byte> bytes(std::string_view text) { return std::as_bytes(std::span(text)); }
+
+// A file written new at the name.
+Status write_new(std::string_view at) {
+    auto out = create_for_writing(at, share::read);
+    if (!out) return std::unexpected(out.error());
+    if (auto wrote = out->write(bytes("new")); !wrote) return wrote;
+    return out->close();
+}
+
+// A file created new at fresh and renamed by its handle over the name.
+Status rename_new_over(std::string_view fresh, std::string_view at) {
+    auto out = create_for_writing(fresh, share::read);
+    if (!out) return std::unexpected(out.error());
+    if (auto renamed = out->rename_to(at); !renamed) return renamed;
+    return out->close();
+}
 
 class Files : public testing::MachineFiles {
 protected:
@@ -128,7 +150,8 @@ TEST_F(Files, ARunningExecutableCannotBeReplacedOrDeleted) {
     EXPECT_EQ(code_of(rename_replace("C:\\Program Files\\Molvex\\Molvex.exe.new", exe)), win32::ERROR_ACCESS_DENIED);
     EXPECT_EQ(code_of(delete_file(exe)), win32::ERROR_ACCESS_DENIED);
     EXPECT_EQ(code_of(copy_file(other, exe)), win32::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(code_of(delete_tree("C:\\Program Files\\Molvex")), win32::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(delete_tree("C:\\Program Files\\Molvex").error(), (TreeDeleteFailure{exe, {win32::ERROR_ACCESS_DENIED}}))
+        << "the first entry that stays is named";
     EXPECT_TRUE(file_exists(exe));
     EXPECT_FALSE(file_exists("C:\\Program Files\\Molvex\\Molvex.exe.new")) << "the tree's other files still go";
 
@@ -153,19 +176,9 @@ TEST_F(Files, WritingOverALinkReplacesTheLinkAndLeavesWhatItNames) {
         std::string name;
         std::function<Status(const std::string&)> write;
     } writers[] = {
-        {"create", [](const std::string& at) -> Status {
-             auto out = create_for_writing(at, share::read);
-             if (!out) return std::unexpected(out.error());
-             if (auto wrote = out->write(bytes("new")); !wrote) return wrote;
-             return out->close();
-         }},
+        {"create", [](const std::string& at) { return write_new(at); }},
         {"copy", [&](const std::string& at) { return copy_file(other, at); }},
-        {"rename by handle", [](const std::string& at) -> Status {
-             auto out = create_for_writing("C:\\Data\\fresh.bin", share::read);
-             if (!out) return std::unexpected(out.error());
-             if (auto renamed = out->rename_to(at); !renamed) return renamed;
-             return out->close();
-         }},
+        {"rename by handle", [](const std::string& at) { return rename_new_over("C:\\Data\\fresh.bin", at); }},
     };
     for (const auto& link : links) {
         for (const auto& writer : writers) {
@@ -197,8 +210,109 @@ TEST_F(Files, DeletingATreeRemovesLinksWithoutFollowingThem) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(host("C:\\TreeLink"))));
     EXPECT_TRUE(file_exists("C:\\Outside\\keep.txt"));
 
-    EXPECT_EQ(code_of(delete_tree("C:\\Tree")), win32::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(code_of(delete_tree("C:\\Outside\\keep.txt")), win32::ERROR_DIRECTORY);
+    EXPECT_EQ(delete_tree("C:\\Tree").error(), (TreeDeleteFailure{"C:\\Tree", {win32::ERROR_FILE_NOT_FOUND}}));
+    EXPECT_EQ(delete_tree("C:\\Outside\\keep.txt").error(),
+              (TreeDeleteFailure{"C:\\Outside\\keep.txt", {win32::ERROR_DIRECTORY}}));
+}
+
+TEST_F(Files, ReadOnlyEntriesAreDeletedAndReplacedButNotRenamedOver) {
+    const struct {
+        std::string name;
+        std::function<Status()> act;
+        std::uint32_t expected;
+    } cases[] = {
+        {"delete", [&] { return delete_file(file); }, 0},
+        {"create over", [&] { return write_new(file); }, 0},
+        {"copy over", [&] { return copy_file(other, file); }, 0},
+        {"rename by handle over", [&] { return rename_new_over("C:\\Data\\fresh.bin", file); }, 0},
+        {"rename over", [&] { return rename_replace(other, file); }, win32::ERROR_ACCESS_DENIED},
+        {"rename away", [&] { return rename_replace(file, "C:\\Data\\moved.bin"); }, 0},
+    };
+    for (const auto& c : cases) {
+        write_file(file, {1, 2, 3});
+        write_file(other, {9});
+        make_read_only(file);
+        EXPECT_EQ(code_of(c.act()), c.expected) << c.name;
+        const bool untouched = file_exists(file) && read_file(file) == std::vector<std::uint8_t>{1, 2, 3};
+        EXPECT_EQ(untouched, c.expected != 0) << c.name;
+    }
+    ASSERT_TRUE(copy_file(other, "C:\\Data\\copy.bin"));
+    make_read_only(other);
+    ASSERT_TRUE(copy_file(other, "C:\\Data\\copy.bin"));
+    EXPECT_NE(fs::status(host("C:\\Data\\copy.bin")).permissions() & fs::perms::owner_write, fs::perms::none)
+        << "a copy is written through its handle, so it does not take the attribute";
+
+    write_file("C:\\Tree\\Locked\\pack.idx", {1});
+    write_file("C:\\Tree\\top.txt", {2});
+    make_read_only("C:\\Tree\\Locked\\pack.idx");
+    make_read_only("C:\\Tree\\top.txt");
+    make_read_only("C:\\Tree\\Locked");
+    ASSERT_TRUE(delete_tree("C:\\Tree"));
+    EXPECT_FALSE(file_exists("C:\\Tree"));
+}
+
+// A chain of folders named "d", made relative to each other: the host refuses paths that long.
+void make_deep_tree(const std::string& top, int depth) {
+    fs::create_directories(top);
+    int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "d", 0777), 0);
+        const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        ASSERT_GE(next, 0);
+        folder = next;
+    }
+    const int leaf = ::openat(folder, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ::close(leaf);
+    ::close(folder);
+}
+
+// The process's limit of open descriptors, put back when the test ends.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit changed = saved_;
+        changed.rlim_cur = std::min(soft, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &changed);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(Files, AVeryDeepTreeGoesOnASmallStack) {
+    make_deep_tree(host("C:\\Deep"), 4000);
+    const DescriptorLimit enough(4200);
+    std::optional<std::expected<void, TreeDeleteFailure>> deleted;
+    ASSERT_TRUE(run_on_new_thread(1024 * 1024, "delete", [&] { deleted = delete_tree("C:\\Deep"); }));
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(*deleted) << failure_text(deleted->error());
+    EXPECT_FALSE(file_exists("C:\\Deep"));
+}
+
+TEST_F(Files, ATreeDeeperThanTheHandlesLeftFailsNamingTheEntry) {
+    make_deep_tree(host("C:\\Deep"), 300);
+    std::expected<void, TreeDeleteFailure> deleted;
+    {
+        const DescriptorLimit few(256);
+        deleted = delete_tree("C:\\Deep");
+    }
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().error, OsError{win32::ERROR_TOO_MANY_OPEN_FILES});
+    const std::string& entry = deleted.error().entry;
+    EXPECT_TRUE(entry.starts_with("C:\\Deep\\d\\d\\")) << entry;
+    EXPECT_TRUE(file_exists(entry)) << "the folder it could not open is still there";
+    EXPECT_EQ(failure_text(deleted.error()),
+              "Could not remove " + entry + ": " + error_text(OsError{win32::ERROR_TOO_MANY_OPEN_FILES}));
+    EXPECT_TRUE(file_exists("C:\\Deep")) << "a folder whose contents stayed stays";
+
+    EXPECT_TRUE(delete_tree("C:\\Deep")) << "with handles enough it goes";
+    EXPECT_FALSE(file_exists("C:\\Deep"));
 }
 
 TEST_F(Files, TheCanonicalPathResolvesLinksAndLetterCase) {

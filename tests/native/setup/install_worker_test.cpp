@@ -131,6 +131,27 @@ TEST_F(PerformInstall, AnUpdateOverwritesEverythingAndDesktopFalseDeletesTheOldL
     EXPECT_EQ(stored_theme(), "system");
 }
 
+TEST_F(PerformInstall, AnUpdateReplacesReadOnlyFilesAndLinks) {
+    const std::string exe = "C:\\Program Files\\Molvex\\Molvex.exe";
+    for (const bool desktop : {true, false}) {
+        payload = make_payload(sample_bytes(100'000, 1));
+        ASSERT_TRUE(install("C:\\Program Files\\Molvex", "light", true));
+        for (const auto& path : {exe, std::string("C:\\Program Files\\Molvex\\uninstall.exe"), start_menu_link, desktop_link}) {
+            make_read_only(path);
+        }
+        payload = make_payload(sample_bytes(200'000, 2));
+        auto answer = install("C:\\Program Files\\Molvex", "light", desktop);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(read_file(exe), payload.plain);
+        EXPECT_EQ(read_bytes(start_menu_link), expected_link("C:\\Program Files\\Molvex"));
+        EXPECT_FALSE(file_exists(start_menu_link + ".new"));
+        EXPECT_EQ(file_exists(desktop_link), desktop) << "desktop " << desktop;
+        if (desktop) {
+            EXPECT_EQ(read_bytes(desktop_link), expected_link("C:\\Program Files\\Molvex"));
+        }
+    }
+}
+
 TEST_F(PerformInstall, DesktopFalseWithoutALinkOrWithoutADesktopIsNoFailure) {
     EXPECT_TRUE(install("C:\\Program Files\\Molvex", "dark", false));
     EXPECT_FALSE(file_exists(desktop_link));
@@ -386,6 +407,7 @@ TEST_F(PerformInstall, AStartMenuLinkThatCannotBeWrittenStopsBeforeTheDesktopLin
                               platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
     EXPECT_TRUE(file_exists("C:\\Program Files\\Molvex\\uninstall.exe"));
     EXPECT_FALSE(file_exists(desktop_link));
+    EXPECT_FALSE(file_exists(start_menu_link + ".new")) << "the link that could not take its place goes";
     EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
 }
 

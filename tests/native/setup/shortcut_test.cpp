@@ -1,6 +1,9 @@
 #include "setup/shortcut.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "machine_files.h"
 #include "platform/error.h"
@@ -52,6 +55,42 @@ TEST_F(CreateShortcut, WritesTheLinkReplacingAnOlderOneAndMakingItsFolder) {
     write_file(start_link, std::vector<std::uint8_t>(2 * expected.size(), 0xFF));
     ASSERT_TRUE(create_shortcut(target, folder, start_link));
     EXPECT_EQ(read_bytes(start_link), expected);
+}
+
+// Writes fail past a size, as on a disk that fills while the file is written: the host's limit of
+// a file's size, with its signal ignored so that the write fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int);
+};
+
+TEST_F(CreateShortcut, AWriteThatFailsHalfWayLeavesTheOldLinkWhole) {
+    ASSERT_TRUE(create_shortcut(target, folder, start_link));
+    const auto old = read_bytes(start_link);
+    std::expected<void, std::string> result;
+    {
+        const FileSizeLimit limit(old.size() / 2);
+        result = create_shortcut(target, folder, start_link);
+    }
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("Could not create shortcut " + std::string(start_link) + ": io:")) << result.error();
+    EXPECT_EQ(read_bytes(start_link), old);
+    EXPECT_FALSE(file_exists(std::string(start_link) + std::string(temporary_link_suffix)));
 }
 
 TEST_F(CreateShortcut, TheRelativePathTakesTheFileNameAsItIsOnDisk) {

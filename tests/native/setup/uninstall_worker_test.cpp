@@ -111,6 +111,20 @@ TEST_F(PerformUninstall, RemovalAfterUndoDeletesEverythingAndTheLocalData) {
     EXPECT_TRUE(file_exists(uninstaller));
 }
 
+TEST_F(PerformUninstall, ReadOnlyFilesAndLinksAreRemovedAsWell) {
+    const std::string pack = local_data + R"(\store\objects\pack\pack-1.pack)";
+    write_file(pack, {1});
+    for (const auto& path : {product, pack, local_data + R"(\store\objects\pack)", start_menu_link, desktop_link}) {
+        make_read_only(path);
+    }
+    const Removal removal = remove({"--revert"});
+    EXPECT_EQ(removal.outcome, "ok reverted=1 failures=0");
+    EXPECT_FALSE(file_exists(product));
+    EXPECT_FALSE(file_exists(start_menu_link));
+    EXPECT_FALSE(file_exists(desktop_link));
+    EXPECT_FALSE(file_exists(local_data));
+}
+
 TEST_F(PerformUninstall, RemovalWithoutUndoKeepsTheLocalData) {
     const Removal removal = remove({});
     EXPECT_EQ(removal.outcome, "ok reverted=0 failures=0");

@@ -124,6 +124,13 @@ void MachineFiles::remove_tree(std::string_view path) {
     if (error) ADD_FAILURE() << "cannot remove " << std::string(path) << ": " << error.message();
 }
 
+void MachineFiles::make_read_only(std::string_view path) {
+    std::error_code error;
+    fs::permissions(host(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, error);
+    if (error) ADD_FAILURE() << "cannot make " << std::string(path) << " read-only: " << error.message();
+}
+
 void MachineFiles::remember_variable(const std::string& name) {
     if (saved_variables_.contains(name)) return;
     const char* value = std::getenv(name.c_str());

@@ -41,6 +41,8 @@ protected:
     // Creates or replaces the file, creating its folders.
     void write_file(std::string_view path, const std::vector<std::uint8_t>& bytes);
     void remove_tree(std::string_view path);
+    // Gives the file or folder the read-only attribute, as the machine keeps it.
+    void make_read_only(std::string_view path);
 
     // Variables of the host process, restored after the test; an unset one reads as unset
     // even when the machine's environment has it.

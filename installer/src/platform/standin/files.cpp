@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/standin/internal.h"
@@ -24,6 +25,7 @@ namespace molvex::platform {
 using standin::fail_errno;
 using standin::host_path;
 using standin::missing_code;
+using standin::HostDir;
 using standin::HostFile;
 
 namespace {
@@ -99,44 +101,100 @@ Status write_all(int fd, std::span<const std::byte> data) {
     return {};
 }
 
-// Removes what the folder holds, never following a link; goes on past failures and reports
-// the first.
-Status clear_folder(HostFile held, const std::vector<FileId>& images) {
-    standin::HostDir dir(::fdopendir(held.get()));
-    if (!dir) return fail_errno(errno);
-    // The listing owns the descriptor from here on.
-    const int folder = held.release();
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
+// A host entry without its owner's write permission is read-only, as Windows layers on Unix
+// hosts show it; a link has no attribute of its own.
+bool is_read_only(const struct stat& info) { return !S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR); }
+
+std::string child_path(const std::string& folder, std::string_view name) {
+    return folder + (folder.ends_with('\\') || folder.ends_with('/') ? "" : "\\") + utf8_lossy(name);
+}
+
+// A folder on the way down a tree delete: held open until its contents are gone.
+struct Level {
+    HostDir listing;                 // owns the folder's descriptor
+    std::string name;                // its host name in the folder above
+    std::string path;                // its Windows path
+    std::vector<std::string> names;  // entries still to remove
+    bool kept = false;               // an entry stayed, so the folder stays too
+};
+
+Result<Level> open_level(HostFile folder, std::string name, std::string path) {
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0) return fail_errno(errno);
+    // Windows deletes a read-only folder's entries all the same; the host needs the permission.
+    if (is_read_only(info) && ::fchmod(folder.get(), info.st_mode | S_IWUSR) != 0) return fail_errno(errno);
+    Level level{HostDir(::fdopendir(folder.get())), std::move(name), std::move(path), {}};
+    if (!level.listing) return fail_errno(errno);
+    folder.release();
+    while (const dirent* entry = ::readdir(level.listing.get())) {
+        const std::string_view entry_name(entry->d_name);
+        if (entry_name != "." && entry_name != "..") level.names.emplace_back(entry_name);
     }
-    Status result;
-    const auto note = [&](Status status) {
-        if (!status && result) result = status;
+    return level;
+}
+
+// Removes what the held folder holds, never following a link, read-only entries too. The walk
+// keeps its own stack, so a tree of any depth needs no deeper call stack; it goes on past
+// failures and reports the first.
+std::expected<void, TreeDeleteFailure> clear_folder(HostFile held, const std::string& path,
+                                                    const std::vector<FileId>& images) {
+    std::optional<TreeDeleteFailure> first;
+    const auto note = [&](const std::string& entry, OsError error) {
+        if (!first) first = TreeDeleteFailure{entry, error};
     };
-    for (const auto& name : names) {
+    std::vector<Level> levels;
+    auto top = open_level(std::move(held), {}, path);
+    if (!top) return std::unexpected(TreeDeleteFailure{path, top.error()});
+    levels.push_back(std::move(*top));
+    while (levels.size() > 1 || !levels.back().names.empty()) {
+        if (levels.back().names.empty()) {
+            const Level done = std::move(levels.back());
+            levels.pop_back();
+            Level& parent = levels.back();
+            if (done.kept) {
+                parent.kept = true;
+            } else if (::unlinkat(::dirfd(parent.listing.get()), done.name.c_str(), AT_REMOVEDIR) != 0) {
+                note(done.path, standin::fail_errno(errno).error());
+                parent.kept = true;
+            }
+            continue;
+        }
+        Level& level = levels.back();
+        const std::string name = std::move(level.names.back());
+        level.names.pop_back();
+        const std::string entry = child_path(level.path, name);
+        const int folder = ::dirfd(level.listing.get());
+        const auto keep = [&](OsError error) {
+            note(entry, error);
+            level.kept = true;
+        };
         struct stat info {};
         if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            note(fail_errno(errno));
+            keep(standin::fail_errno(errno).error());
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
             HostFile child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child) {
-                note(fail_errno(errno));
+                keep(standin::fail_errno(errno).error());
                 continue;
             }
-            const Status cleared = clear_folder(std::move(child), images);
-            note(cleared);
-            if (cleared && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) note(fail_errno(errno));
+            auto next = open_level(std::move(child), name, entry);
+            if (!next) {
+                keep(next.error());
+                continue;
+            }
+            levels.push_back(std::move(*next));
             continue;
         }
-        const Status removable = check_removable(info, images);
-        note(removable);
-        if (removable && ::unlinkat(folder, name.c_str(), 0) != 0) note(fail_errno(errno));
+        if (const Status removable = check_removable(info, images); !removable) {
+            keep(removable.error());
+            continue;
+        }
+        if (::unlinkat(folder, name.c_str(), 0) != 0) keep(standin::fail_errno(errno).error());
     }
-    return result;
+    if (first) return std::unexpected(*first);
+    return {};
 }
 
 // Removes an entry of that name as itself, a link never followed, then creates the file
@@ -313,7 +371,7 @@ Status rename_replace(std::string_view from, std::string_view to) {
     if (!openers_allow(id_of(*source_info), share::remove)) return fail(win32::ERROR_SHARING_VIOLATION);
     struct stat target_info {};
     if (::lstat(target->c_str(), &target_info) == 0 && !(id_of(target_info) == id_of(*source_info))) {
-        if (S_ISDIR(source_info->st_mode)) return fail(win32::ERROR_ACCESS_DENIED);
+        if (S_ISDIR(source_info->st_mode) || is_read_only(target_info)) return fail(win32::ERROR_ACCESS_DENIED);
         if (const Status removable = check_removable(target_info, running_images()); !removable) return removable;
     }
     if (::rename(source->c_str(), target->c_str()) != 0) {
@@ -334,22 +392,24 @@ Status delete_file(std::string_view path) {
     return {};
 }
 
-Status delete_tree(std::string_view path) {
+std::expected<void, TreeDeleteFailure> delete_tree(std::string_view path) {
+    const std::string named(path);
+    const auto failed = [&](OsError error) { return std::unexpected(TreeDeleteFailure{named, error}); };
     auto host = host_path(path);
-    if (!host) return fail(host.error().code);
+    if (!host) return failed(host.error());
     const std::lock_guard lock(open_files_lock);
     auto info = lstat_of(*host);
-    if (!info) return fail(info.error().code);
+    if (!info) return failed(info.error());
     // A link to a folder is removed itself; nothing it points to is touched.
     if (S_ISLNK(info->st_mode)) {
-        if (::unlink(host->c_str()) != 0) return fail_errno(errno);
+        if (::unlink(host->c_str()) != 0) return failed(standin::fail_errno(errno).error());
         return {};
     }
-    if (!S_ISDIR(info->st_mode)) return fail(win32::ERROR_DIRECTORY);
+    if (!S_ISDIR(info->st_mode)) return failed(OsError{win32::ERROR_DIRECTORY});
     HostFile folder(::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) return fail_errno(errno);
-    if (const Status cleared = clear_folder(std::move(folder), running_images()); !cleared) return cleared;
-    if (::rmdir(host->c_str()) != 0) return fail_errno(errno);
+    if (!folder) return failed(standin::fail_errno(errno).error());
+    if (auto cleared = clear_folder(std::move(folder), named, running_images()); !cleared) return cleared;
+    if (::rmdir(host->c_str()) != 0) return failed(standin::fail_errno(errno).error());
     return {};
 }
 
@@ -397,8 +457,9 @@ Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to
             return std::unexpected(written.error());
         }
     }
-    // Copies keep the source's attributes; here that is its permission bits.
-    if (::fchmod(output.get(), source_info.st_mode & 07777) != 0) return fail_errno(errno);
+    // Copies keep the source's permission bits, but not its read-only attribute: the copy is
+    // written through the handle, as on Windows.
+    if (::fchmod(output.get(), (source_info.st_mode & 07777) | S_IWUSR) != 0) return fail_errno(errno);
     struct stat copied {};
     if (::fstat(output.get(), &copied) != 0) return fail_errno(errno);
     if (copied.st_size != source_info.st_size) return fail(win32::ERROR_HANDLE_EOF);

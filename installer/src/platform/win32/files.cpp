@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,16 +45,32 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
            CSTR_EQUAL;
 }
 
+// The longest path the system names, in UTF-16 code units: no answer needs a larger buffer.
+constexpr std::size_t longest_path = 32767;
+
 // The handle's path on its volume, as the file system names it now.
 Result<std::wstring> name_of(HANDLE handle) {
     std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
-    for (;;) {
-        if (::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) break;
+    while (!::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
         if (::GetLastError() != ERROR_MORE_DATA) return last_error();
+        if (buffer.size() > sizeof(FILE_NAME_INFO) + longest_path * sizeof(wchar_t)) return fail(ERROR_FILENAME_EXCED_RANGE);
         buffer.resize(buffer.size() * 2);
     }
     const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
     return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// Whether the handle's path on its volume is the expected one. The buffer has room for that name
+// alone: a longer name is another name, and asking again for it would cost a second query, which
+// on Wine takes as long as the open itself and grows with the depth of the path.
+Result<bool> is_named(HANDLE handle, std::wstring_view expected) {
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + expected.size() * sizeof(wchar_t));
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        if (::GetLastError() == ERROR_MORE_DATA) return false;
+        return last_error();
+    }
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    return same_name(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)), expected);
 }
 
 // A folder held open so that its entries can be opened relative to it; name is name_of(handle).
@@ -72,7 +89,8 @@ struct Entry {
     bool is_folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(); }
 };
 
-constexpr ACCESS_MASK entry_access = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+// Attributes are written only to take a read-only attribute off an entry about to be deleted.
+constexpr ACCESS_MASK entry_access = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 
 // Opens the named entry of the folder without following a reparse point. A folder is held
 // without delete sharing, so it cannot be renamed or replaced while it is open. Where the
@@ -90,9 +108,9 @@ Result<Entry> open_entry(const Folder& folder, std::wstring_view name, ULONG sha
                        FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0) return fail(::RtlNtStatusToDosError(status));
     Entry entry{Handle(opened), child_of(folder.name, name)};
-    auto actual = name_of(entry.handle.get());
-    if (!actual) return std::unexpected(actual.error());
-    if (!same_name(*actual, entry.name)) return fail(ERROR_CANT_ACCESS_FILE);
+    auto at_its_name = is_named(entry.handle.get(), entry.name);
+    if (!at_its_name) return std::unexpected(at_its_name.error());
+    if (!*at_its_name) return fail(ERROR_CANT_ACCESS_FILE);
     FILE_ATTRIBUTE_TAG_INFO tag;
     if (!::GetFileInformationByHandleEx(entry.handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) return last_error();
     entry.attributes = tag.FileAttributes;
@@ -132,12 +150,12 @@ Result<std::pair<Folder, Entry>> open_last(const std::wstring& path, ULONG share
 
 // FileDispositionInfoEx and its flags, which the toolchain declares only for later targets.
 constexpr auto disposition_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
-constexpr DWORD dispose_delete = 0x1, dispose_posix = 0x2, dispose_image_check = 0x4;
+constexpr DWORD dispose_delete = 0x1, dispose_posix = 0x2, dispose_image_check = 0x4, dispose_ignore_read_only = 0x10;
 
-// Deletes what the handle holds. The name goes at once where the system allows it, so that
-// its folder can go right after; a file mapped as a running program stays.
-Status remove_by_handle(HANDLE handle) {
-    DWORD flags = dispose_delete | dispose_posix | dispose_image_check;
+// Marks what the handle holds for deletion. The name goes at once where the system allows it, so
+// that its folder can go right after; a file mapped as a running program stays.
+Status dispose(HANDLE handle) {
+    DWORD flags = dispose_delete | dispose_posix | dispose_image_check | dispose_ignore_read_only;
     if (::SetFileInformationByHandle(handle, disposition_ex, &flags, sizeof flags)) return {};
     const DWORD error = ::GetLastError();
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) {
@@ -146,6 +164,29 @@ Status remove_by_handle(HANDLE handle) {
     FILE_DISPOSITION_INFO classic{TRUE};
     if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic)) return last_error();
     return {};
+}
+
+// Takes the read-only attribute off what the handle holds; false when it had none.
+Result<bool> clear_read_only(HANDLE handle) {
+    FILE_BASIC_INFO basic;
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return last_error();
+    if (!(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) return false;
+    basic.FileAttributes &= ~DWORD{FILE_ATTRIBUTE_READONLY};
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    // Zero times are left as they are.
+    basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = basic.LastWriteTime.QuadPart = basic.ChangeTime.QuadPart = 0;
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) return last_error();
+    return true;
+}
+
+// Deletes what the handle holds, read-only or not, as del /f does: where the system has no
+// override of the attribute, the attribute goes first, on the same handle.
+Status remove_by_handle(HANDLE handle) {
+    const Status disposed = dispose(handle);
+    if (disposed || disposed.error().code != ERROR_ACCESS_DENIED) return disposed;
+    const auto cleared = clear_read_only(handle);
+    if (!cleared || !*cleared) return disposed;
+    return dispose(handle);
 }
 
 // Names of the folder's entries, read from its handle.
@@ -167,29 +208,78 @@ Result<std::vector<std::wstring>> entry_names(HANDLE folder) {
     }
 }
 
-Status remove_tree(Entry entry);
+// A folder on the way down a tree delete, held without delete sharing until its contents are gone.
+struct Level {
+    Folder folder;
+    std::string path;                  // as the caller named it
+    std::vector<std::wstring> names;   // entries still to remove
+    bool kept = false;                 // an entry stayed, so the folder stays too
+};
 
-// Removes everything the held folder holds; goes on past failures and reports the first.
-Status remove_contents(const Folder& folder) {
-    auto names = entry_names(folder.handle.get());
+Result<Level> open_level(Entry entry, std::string path) {
+    auto names = entry_names(entry.handle.get());
     if (!names) return std::unexpected(names.error());
-    Status first;
-    for (const auto& name : *names) {
-        auto entry = open_entry(folder, name, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        const Status removed = entry ? remove_tree(std::move(*entry)) : Status(std::unexpected(entry.error()));
-        if (!removed && first) first = removed;
-    }
-    return first;
+    return Level{Folder{std::move(entry.handle), std::move(entry.name)}, std::move(path), std::move(*names)};
 }
 
-// Removes an opened entry: a link or file as itself, a folder after its contents.
-Status remove_tree(Entry entry) {
-    if (entry.is_folder()) {
-        const Folder folder{std::move(entry.handle), std::move(entry.name)};
-        if (const Status contents = remove_contents(folder); !contents) return contents;
-        return remove_by_handle(folder.handle.get());
+// Removes an opened entry: a link or file as itself, a folder after its contents. The walk keeps
+// its own stack, so a tree of any depth needs no deeper call stack; it goes on past failures and
+// reports the first.
+std::expected<void, TreeDeleteFailure> remove_tree(Entry top, const std::string& path) {
+    if (!top.is_folder()) {
+        if (const Status removed = remove_by_handle(top.handle.get()); !removed) {
+            return std::unexpected(TreeDeleteFailure{path, removed.error()});
+        }
+        return {};
     }
-    return remove_by_handle(entry.handle.get());
+    auto opened = open_level(std::move(top), path);
+    if (!opened) return std::unexpected(TreeDeleteFailure{path, opened.error()});
+    std::optional<TreeDeleteFailure> first;
+    const auto note = [&](const std::string& entry, OsError error) {
+        if (!first) first = TreeDeleteFailure{entry, error};
+    };
+    std::vector<Level> levels;
+    levels.push_back(std::move(*opened));
+    while (!levels.empty()) {
+        if (levels.back().names.empty()) {
+            const Level done = std::move(levels.back());
+            levels.pop_back();
+            bool kept = done.kept;
+            if (!kept) {
+                const Status removed = remove_by_handle(done.folder.handle.get());
+                if (!removed) note(done.path, removed.error());
+                kept = !removed;
+            }
+            if (kept && !levels.empty()) levels.back().kept = true;
+            continue;
+        }
+        Level& level = levels.back();
+        const std::wstring name = std::move(level.names.back());
+        level.names.pop_back();
+        const std::string entry_path =
+            level.path + (level.path.ends_with('\\') || level.path.ends_with('/') ? "" : "\\") + win32_backend::narrow_lossy(name);
+        const auto keep = [&](OsError error) {
+            note(entry_path, error);
+            level.kept = true;
+        };
+        auto entry = open_entry(level.folder, name, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (!entry) {
+            keep(entry.error());
+            continue;
+        }
+        if (entry->is_folder()) {
+            auto next = open_level(std::move(*entry), entry_path);
+            if (!next) {
+                keep(next.error());
+                continue;
+            }
+            levels.push_back(std::move(*next));
+            continue;
+        }
+        if (const Status removed = remove_by_handle(entry->handle.get()); !removed) keep(removed.error());
+    }
+    if (first) return std::unexpected(*first);
+    return {};
 }
 
 // Removes what the name holds as itself: a file, or a link or junction without following it.
@@ -199,6 +289,32 @@ Status remove_existing_entry(const std::wstring& path) {
     if (!opened) return opened.error().code == ERROR_FILE_NOT_FOUND ? Status{} : Status(std::unexpected(opened.error()));
     if (opened->second.is_folder()) return fail(ERROR_ACCESS_DENIED);
     return remove_by_handle(opened->second.handle.get());
+}
+
+// FileRenameInfoEx and its flags, which the toolchain declares only for later targets. The flags
+// take the place of the classic call's ReplaceIfExists.
+constexpr auto rename_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD rename_replace_existing = 0x1, rename_ignore_read_only = 0x40;
+
+bool rename_by_handle(HANDLE handle, const std::wstring& target, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
+    // FILE_RENAME_INFO ends in the name, NUL-terminated; the buffer is sized for it.
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    std::memcpy(info, &flags, sizeof flags);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), info->FileName);
+    info->FileName[target.size()] = L'\0';
+    return ::SetFileInformationByHandle(handle, kind, info, static_cast<DWORD>(buffer.size()));
+}
+
+// Takes the read-only attribute off the file at the path, opened as itself; false when there is
+// none to take off.
+bool read_only_taken_off(const std::wstring& path) {
+    auto opened = open_last(path, share_all);
+    if (!opened || opened->second.is_folder()) return false;
+    const auto cleared = clear_read_only(opened->second.handle.get());
+    return cleared && *cleared;
 }
 
 // A file created new for writing, with DELETE access so that it can be renamed by its handle.
@@ -219,13 +335,38 @@ Result<std::string> object_path(HANDLE handle) {
         const NTSTATUS status = ::NtQueryObject(handle, ObjectNameInformation, buffer.data(),
                                                 static_cast<ULONG>(buffer.size()), &needed);
         if (status >= 0) break;
-        if (needed <= buffer.size()) return fail(::RtlNtStatusToDosError(status));
+        // The size asked for is taken once; an answer that does not fit it is no answer.
+        if (needed <= buffer.size() || needed > sizeof(OBJECT_NAME_INFORMATION) + longest_path * sizeof(wchar_t)) {
+            return fail(::RtlNtStatusToDosError(status));
+        }
         buffer.resize(needed);
     }
     const auto& name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data())->Name;
     const std::wstring_view text(name.Buffer, name.Length / sizeof(wchar_t));
     if (!text.starts_with(L"\\??\\")) return fail(ERROR_MORE_DATA);
     return win32_backend::narrow_exact(L"\\\\?\\" + std::wstring(text.substr(4)));
+}
+
+// The handle's final path, links resolved. Too small a buffer is answered with the size needed,
+// which is given once; where the system asks for more whatever the size, the object name says it.
+Result<std::string> final_path_of(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            if (::GetLastError() == ERROR_MORE_DATA) return object_path(handle);
+            return last_error();
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return win32_backend::narrow_exact(path);
+        }
+        if (length > longest_path + 1) return fail(ERROR_FILENAME_EXCED_RANGE);
+        path.resize(length);
+    }
+    // The path grew between the two calls.
+    return fail(ERROR_FILENAME_EXCED_RANGE);
 }
 
 }  // namespace
@@ -254,17 +395,16 @@ public:
     Status rename_to(std::string_view to) {
         if (!handle_) return fail(ERROR_INVALID_HANDLE);
         const std::wstring target = wide(to);
-        // FILE_RENAME_INFO ends in the name, NUL-terminated; the buffer is sized for it.
-        std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
-        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        info->ReplaceIfExists = TRUE;
-        info->RootDirectory = nullptr;
-        info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-        std::copy(target.begin(), target.end(), info->FileName);
-        info->FileName[target.size()] = L'\0';
-        if (!::SetFileInformationByHandle(handle_.get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
-            return last_error();
+        if (rename_by_handle(handle_.get(), target, rename_ex, rename_replace_existing | rename_ignore_read_only)) return {};
+        DWORD error = ::GetLastError();
+        if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+            if (rename_by_handle(handle_.get(), target, FileRenameInfo, rename_replace_existing)) return {};
+            error = ::GetLastError();
         }
+        // Where the system has no override, a read-only file at the name loses its attribute first,
+        // on a handle of its own that is closed before the rename.
+        if (error != ERROR_ACCESS_DENIED || !read_only_taken_off(target)) return fail(error);
+        if (!rename_by_handle(handle_.get(), target, FileRenameInfo, rename_replace_existing)) return last_error();
         return {};
     }
 
@@ -354,33 +494,22 @@ Status delete_file(std::string_view path) {
     return remove_by_handle(opened->second.handle.get());
 }
 
-Status delete_tree(std::string_view path) {
+std::expected<void, TreeDeleteFailure> delete_tree(std::string_view path) {
+    const std::string named(path);
     auto opened = open_last(wide(path), FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return std::unexpected(TreeDeleteFailure{named, opened.error()});
     Entry& entry = opened->second;
     // A link is removed itself, whatever it points to.
-    if (!(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return fail(ERROR_DIRECTORY);
-    return remove_tree(std::move(entry));
+    if (!(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return std::unexpected(TreeDeleteFailure{named, OsError{ERROR_DIRECTORY}});
+    }
+    return remove_tree(std::move(entry), named);
 }
 
 Result<std::string> canonical_path(std::string_view path) {
     auto handle = open_for_query(wide(path));
     if (!handle) return std::unexpected(handle.error());
-    std::wstring final_path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle->get(), final_path.data(),
-                                                         static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) {
-            if (::GetLastError() == ERROR_MORE_DATA) return object_path(handle->get());
-            return last_error();
-        }
-        // Too small a buffer is answered with the size needed, terminating NUL included.
-        if (length < final_path.size()) {
-            final_path.resize(length);
-            return win32_backend::narrow_exact(final_path);
-        }
-        final_path.resize(length);
-    }
+    return final_path_of(handle->get());
 }
 
 namespace {
@@ -389,26 +518,6 @@ Result<std::uint64_t> size_of(HANDLE file) {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file, &size)) return last_error();
     return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-// The handle's final path, the buffer grown for as long as the system asks for more.
-Result<std::string> final_path_of(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                         FILE_NAME_NORMALIZED);
-        if (length == 0 && ::GetLastError() == ERROR_MORE_DATA) {
-            path.resize(path.size() * 2);
-            continue;
-        }
-        if (length == 0) return last_error();
-        // Too small a buffer is answered with the size needed, terminating NUL included.
-        if (length < path.size()) {
-            path.resize(length);
-            return win32_backend::narrow_exact(path);
-        }
-        path.resize(length);
-    }
 }
 
 }  // namespace
