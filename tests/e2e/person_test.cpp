@@ -66,13 +66,11 @@ protected:
         return Child({MOLVEX_SETUP}, env, artifacts_ / "setup");
     }
 
-    // The setup window once any of it is on the 1280 x 800 screen: a window still waiting for its
-    // page sits far off the screen, one placed partly off it does not.
+    // The setup window once any of it is seen on the 1280 x 800 screen.
     template <typename Running>
     std::string wait_for_placed_window(Running running) const {
         for (const auto until = Clock::now() + 90s; Clock::now() < until && running();) {
-            const std::string ids =
-                run_tool(display_.on_display("xdotool search --onlyvisible --name '^Molvex Setup$' 2>/dev/null")).output;
+            const std::string ids = display_.visible_setup_windows();
             for (std::size_t at = 0; at < ids.size();) {
                 const std::size_t end = ids.find('\n', at);
                 const std::string id = ids.substr(at, end - at);
@@ -91,7 +89,7 @@ protected:
     }
 
     Geometry geometry(const std::string& window) const {
-        const std::string shell = run_tool(display_.on_display("xdotool getwindowgeometry --shell " + window)).output;
+        const std::string shell = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window)).output;
         const auto value = [&](const std::string& name) {
             const auto start = shell.find(name + "=");
             if (start == std::string::npos) return 0;
@@ -108,7 +106,7 @@ protected:
 
     std::string xdotool_click(const std::string& window, Point p, double scale) const {
         const auto [x, y] = at(p, scale);
-        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return display_.pointer_to(window, x, y) + " click 1";
     }
 
     void click(const std::string& window, Point p, double scale = 1.0) const {
@@ -121,21 +119,6 @@ protected:
     }
 
     bool bright(const std::string& window, Point p, double scale = 1.0) const { return grey_at(window, p, scale) > 128; }
-
-    struct Colour {
-        int red = -1, green = -1, grey = -1;
-    };
-
-    // One pixel of the screen itself, where a window partly off the screen can still be seen.
-    Colour screen_colour(int x, int y) const {
-        const auto run = run_tool(display_.on_display("import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                                                      std::to_string(y) +
-                                                      " +repage -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] "
-                                                      "%[fx:int(255*intensity)]' info:-"));
-        Colour c;
-        if (std::sscanf(run.output.c_str(), "%d %d %d", &c.red, &c.green, &c.grey) != 3) return {};
-        return c;
-    }
 
     // The brightest grey (0..255) within a rectangle of a kept picture, page coordinates.
     static int brightest(const fs::path& picture, Point from, Point to) {
@@ -311,38 +294,41 @@ TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
     }
 }
 
-// At double scale the 780 x 520 window is 1560 x 1040 screen pixels, larger than the 1280 x 800
-// screen: its title bar and close button stay on it, and the close button works.
-TEST_F(Person, AtDoubleScaleOnASmallScreenTheTitleBarAndCloseButtonStayOnIt) {
-    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 799"));
+// Screens too small for the page at double scale: 1280 x 800 and 1024 x 768 leave 640 x 400 and
+// 512 x 384 logical pixels. The window fits the screen, foot and all, and Next works.
+class PersonOnAScaledScreen : public Person, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    ScreenSize screen() const override { return GetParam(); }
+};
+
+TEST_P(PersonOnAScaledScreen, SeesTheWholeWindowAndGoesOnWithNext) {
+    const ScreenSize size = GetParam();
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
     Child setup = start_setup({"GDK_SCALE=2"});
     const std::string w = wait_for_placed_window([&] { return setup.running(); });
     ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
     const Geometry g = geometry(w);
-    EXPECT_EQ(g.width, 1560);
-    EXPECT_EQ(g.height, 1040);
-    EXPECT_EQ(g.y, 0) << "the title bar starts at the top of the screen";
-    EXPECT_EQ(g.x + g.width, 1280) << "the window's right end, with the close button, ends at the screen's";
-    // Only the part on the screen can be looked at: there the ticked launch box shows once the
-    // first screen is drawn, and the close button turns red under the pointer.
-    const auto on_screen = [&](Point p) {
-        const auto [x, y] = at(p, 2.0);
-        return std::pair{g.x + x, g.y + y};
-    };
-    const auto [bx, by] = on_screen(launch_box);
-    EXPECT_TRUE(eventually([&] { return screen_colour(bx, by).grey > 128; }, 90s)) << "the first screen never showed";
-    const auto [cx, cy] = on_screen({close_button.x, close_button.y + 7});
-    ASSERT_GE(cx, 0);
-    ASSERT_LT(cx, 1280);
-    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-    EXPECT_TRUE(eventually([&] {
-        const Colour c = screen_colour(cx, cy);
-        return c.red > 180 && c.green < 90;
-    }, 10s)) << "the close button is not under the pointer on the screen";
-    ASSERT_TRUE(display_.screenshot("root", shot("screen")));
-    ASSERT_NO_FATAL_FAILURE(xdotool("click 1"));
+    const auto m = display_.margins(w);
+    const Geometry page{g.x + m[0], g.y + m[2], g.width - m[0] - m[1], g.height - m[2] - m[3]};
+    EXPECT_GE(page.x, 0);
+    EXPECT_GE(page.y, 0);
+    EXPECT_LE(page.x + page.width, size.width) << "the right end, with the close button, is off the screen";
+    EXPECT_LE(page.y + page.height, size.height) << "the foot, with Next and Cancel, is off the screen";
+    EXPECT_NEAR(static_cast<double>(page.width) / page.height, 780.0 / 520.0, 0.01) << "the page keeps its shape";
+    const double scale = page.width / 780.0;
+    ASSERT_NO_FATAL_FAILURE(reach(w, "options", [&] { return on_install_options(w, scale); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button, scale));  // Next
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
+    ASSERT_NO_FATAL_FAILURE(reach(w, "appearance", [&] { return on_appearance(w, scale); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, close_button, scale));
     EXPECT_EQ(setup.wait_for_exit(30s), 0) << "the close button did not close the window: " << errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(DoubleScale, PersonOnAScaledScreen,
+                         ::testing::Values(ScreenSize{1280, 800}, ScreenSize{1024, 768}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& param) {
+                             return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+                         });
 
 // A 300-character folder, typed as a person would: its failure sentence wraps inside the lede's
 // column, and nothing of it reaches the panel's right-hand part.
