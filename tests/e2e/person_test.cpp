@@ -1,5 +1,5 @@
-// The real wizard under a person's hands on a virtual X display: a second press while a theme pick
-// is still being revealed, the desktop's larger text, a screen too small for the window at double
+// The real wizard under a person's hands on a virtual X display: a second press right after a theme
+// pick, drags on the title bar, the desktop's larger text, screens too small for the page at double
 // scale, and a failure sentence that holds a very long folder. Everything is read off the screen.
 #include <gtest/gtest.h>
 
@@ -162,10 +162,9 @@ protected:
     }
 };
 
-// Saved theme "light", then a pick of Dark and, 0.3 s later while the reveal of Dark runs, a second
-// press. The web view draws the growing circle in only a frame or two, some 0.6 s after the pick,
-// so the press goes by the clock rather than by what the screen shows.
-TEST_F(Person, APressDuringTheRevealOfAPickActsAsWithoutOne) {
+// Saved theme "light", then a pick of Dark and, 0.3 s later, a second press: it acts as it would
+// long after the pick.
+TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
     struct Case {
         std::string_view name;
         Point second;
@@ -292,6 +291,39 @@ TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
             }
         }
     }
+}
+
+// The title bar is a drag region. A press let go at once leaves the window where it is, however
+// the pointer moves after it; a drag right after a theme pick moves the window with the pointer.
+TEST_F(Person, ADragRegionMovesTheWindowOnlyWhileItsButtonIsDown) {
+    ASSERT_NO_FATAL_FAILURE(save_theme("dark"));
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] { return on_install_options(w); }));
+    const Geometry start = geometry(w);
+    // Presses go to the title bar's empty middle, and the pointer travels in steps.
+    const auto travel = [](int dx, int dy) {
+        std::string steps;
+        for (int step = 1; step <= 8; ++step) {
+            steps += " mousemove_relative -- " + std::to_string(dx / 8) + " " + std::to_string(dy / 8) + " sleep 0.05";
+        }
+        return steps;
+    };
+    ASSERT_NO_FATAL_FAILURE(xdotool(display_.pointer_to(w, 400, 22) + " mousedown 1 mouseup 1" + travel(120, 80) + " sleep 0.5"));
+    const Geometry after_short_press = geometry(w);
+    EXPECT_EQ(after_short_press.x, start.x) << "the window followed the pointer after a press let go at once";
+    EXPECT_EQ(after_short_press.y, start.y);
+
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] { return on_appearance(w); }));
+    const Geometry before_drag = geometry(w);
+    ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, light_tile, 1.0) + " sleep 0.1 " + display_.pointer_to(w, 400, 22) +
+                                    " mousedown 1" + travel(120, 80) + " sleep 0.3 mouseup 1 sleep 0.5"));
+    const Geometry dragged = geometry(w);
+    EXPECT_NEAR(dragged.x - before_drag.x, 120, 8) << "a drag right after a pick did not move the window";
+    EXPECT_NEAR(dragged.y - before_drag.y, 80, 8);
+    ASSERT_NO_FATAL_FAILURE(reach(w, "3-light", [&] { return bright(w, title_bar); }));
 }
 
 // Screens too small for the page at double scale: 1280 x 800 and 1024 x 768 leave 640 x 400 and

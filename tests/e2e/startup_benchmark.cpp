@@ -40,13 +40,14 @@ std::expected<Start, std::string> measure(const VirtualDisplay& display, const s
                                           const std::string& title, const Judge& judge, const fs::path& output) {
     std::optional<Child> program;
     Clock::time_point launch;
+    display.settle();
     const auto frames = watch_window_appear(
         display.name(), title,
         [&] {
             launch = Clock::now();
             program.emplace(argv, std::vector<std::string>{"DISPLAY=" + display.name(), "WAYLAND_DISPLAY"}, output);
         },
-        [&] { return program->running(); }, 4000ms, judge);
+        [&] { return program->running(); }, 4000ms, judge, title == "Molvex Setup");
     if (!frames) return std::unexpected(frames.error() + ": " + read_text(output.string() + ".err"));
     Start start;
     start.mapped_ms = Milliseconds(frames->front().at - launch).count();

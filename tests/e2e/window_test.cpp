@@ -135,7 +135,7 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
                                      std::to_string(start);
             SCOPED_TRACE(name);
             // The window is seen against the desktop as it is now: the last start's window gone.
-            wait_until_still("root");
+            display_.settle();
             // The step list fades in within 1.25 s of the page's first style, which comes
             // before the window is shown.
             std::optional<Clock::time_point> first_look;

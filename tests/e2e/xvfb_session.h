@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -186,10 +187,16 @@ public:
             }
         }
         // The desktop's background is drawn: windows are judged against it.
-        for (std::string before = picture("root");;) {
+        settle();
+    }
+
+    // Waits until the screen holds still: the window manager done drawing, windows gone.
+    void settle() const {
+        std::string before = picture("root");
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
             std::this_thread::sleep_for(300ms);
             const std::string now = picture("root");
-            if (now == before || Clock::now() > until) break;
+            if (now == before) return;
             before = now;
         }
     }
@@ -229,15 +236,22 @@ public:
         return "mousemove --window " + window + " " + std::to_string(x + m[0]) + " " + std::to_string(y + m[2]);
     }
 
-    // A command line that writes a picture of the window's page to its standard output, for
-    // ImageMagick's convert to take as "miff:-"; of the whole screen for "root".
+    // A command line that writes a picture of the window's page as the screen shows it to its
+    // standard output, for ImageMagick's convert to take as "miff:-"; of the whole screen for "root".
     std::string capture(const std::string& window) const {
-        std::string command = on_display("timeout 20 import -window " + window + " miff:- 2>/dev/null");
-        if (window == "root") return command;
-        const auto m = margins(window);
-        return command + " | convert miff:- -chop " + std::to_string(m[0]) + "x" + std::to_string(m[2]) +
-               " -gravity SouthEast -chop " + std::to_string(m[1]) + "x" + std::to_string(m[3]) +
-               " -gravity NorthWest +repage miff:-";
+        std::string command = on_display("timeout 20 import -window root");
+        if (window != "root") {
+            const std::string shell = run_tool(on_display("timeout 10 xdotool getwindowgeometry --shell " + window)).output;
+            const auto value = [&](const std::string& name) {
+                const auto start = shell.find(name + "=");
+                return start == std::string::npos ? 0 : std::atoi(shell.c_str() + start + name.size() + 1);
+            };
+            const auto m = margins(window);
+            command += " -crop " + std::to_string(value("WIDTH") - m[0] - m[1]) + "x" +
+                       std::to_string(value("HEIGHT") - m[2] - m[3]) + "+" + std::to_string(value("X") + m[0]) + "+" +
+                       std::to_string(value("Y") + m[2]) + " +repage";
+        }
+        return command + " miff:- 2>/dev/null";
     }
 
     // A digest of the page's pixels, or of the whole screen's for "root".
