@@ -99,6 +99,13 @@ protected:
         return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
     }
 
+    // Where the window's page lies on the screen: inside the shadow margins of a decorated window.
+    Geometry page_geometry(const std::string& window) const {
+        const Geometry g = geometry(window);
+        const auto m = display_.margins(window);
+        return {g.x + m[0], g.y + m[2], g.width - m[0] - m[1], g.height - m[2] - m[3]};
+    }
+
     // Window pixels of a page point; `scale` is the window's size over the page's.
     static std::pair<int, int> at(Point p, double scale) {
         return {static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround(p.y * scale))};
@@ -265,7 +272,7 @@ TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
             Child setup = start_setup({"GDK_DPI_SCALE=" + std::to_string(scale)});
             const std::string w = wait_for_placed_window([&] { return setup.running(); });
             ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-            const Geometry g = geometry(w);
+            const Geometry g = page_geometry(w);
             EXPECT_EQ(g.width, std::lround(780 * scale));
             EXPECT_EQ(g.height, std::lround(520 * scale));
             EXPECT_EQ(g.x, (1280 - g.width) / 2);
@@ -326,6 +333,30 @@ TEST_F(Person, ADragRegionMovesTheWindowOnlyWhileItsButtonIsDown) {
     ASSERT_NO_FATAL_FAILURE(reach(w, "3-light", [&] { return bright(w, title_bar); }));
 }
 
+// A press in the folder field right after a theme pick (and Back) puts the caret where it lands:
+// after the drive's three characters, 14 px into the field plus three of the monospace font's
+// 6.9 px characters. A letter typed there sends the install to "ZProgram Files" on drive C.
+TEST_F(Person, APressInTheFolderFieldRightAfterAPickPutsTheCaretWhereItLands) {
+    ASSERT_NO_FATAL_FAILURE(save_theme("light"));
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] { return bright(w, title_bar) && !bright(w, launch_box); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] { return bright(w, title_bar) && bright(w, light_tile); }));
+    const Point after_drive{body_left + 14 + 3 * 6.9, folder_field.y};
+    ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, dark_tile, 1.0) + " sleep 0.2 " + xdotool_click(w, first_foot_button, 1.0) +
+                                    " sleep 0.3 " + xdotool_click(w, after_drive, 1.0) + " type Z"));
+    ASSERT_NO_FATAL_FAILURE(reach(w, "3-options", [&] { return on_install_options(w); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "4-appearance", [&] { return on_appearance(w); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Install
+    EXPECT_TRUE(eventually([&] { return file_exists(R"(C:\ZProgram Files\Molvex\Molvex.exe)"); }))
+        << "the typed letter did not land where the press put the caret";
+    EXPECT_FALSE(file_exists(default_molvex_exe));
+}
+
 // Screens too small for the page at double scale: 1280 x 800 and 1024 x 768 leave 640 x 400 and
 // 512 x 384 logical pixels. The window fits the screen, foot and all, and Next works.
 class PersonOnAScaledScreen : public Person, public ::testing::WithParamInterface<ScreenSize> {
@@ -339,9 +370,7 @@ TEST_P(PersonOnAScaledScreen, SeesTheWholeWindowAndGoesOnWithNext) {
     Child setup = start_setup({"GDK_SCALE=2"});
     const std::string w = wait_for_placed_window([&] { return setup.running(); });
     ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-    const Geometry g = geometry(w);
-    const auto m = display_.margins(w);
-    const Geometry page{g.x + m[0], g.y + m[2], g.width - m[0] - m[1], g.height - m[2] - m[3]};
+    const Geometry page = page_geometry(w);
     EXPECT_GE(page.x, 0);
     EXPECT_GE(page.y, 0);
     EXPECT_LE(page.x + page.width, size.width) << "the right end, with the close button, is off the screen";

@@ -211,14 +211,6 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
                                       {"Back", back, true},    {"Next", next, true},     {"System", system, false},
                                       {"Dark", dark, false},   {"Back", back, true}};
     constexpr int cycles = 10;
-    // The side column's first two step rows, one of them marked as the current screen's.
-    const auto steps_of = [](const Picture& look) {
-        std::vector<std::uint32_t> points;
-        for (int y = 356; y < 428; ++y) {
-            for (int x = 18; x < 218; ++x) points.push_back(look.at(x, y));
-        }
-        return points;
-    };
 
     ASSERT_NO_FATAL_FAILURE(save_theme("dark"));
     Child setup({MOLVEX_SETUP}, on_display(), artifacts_ / "setup");
@@ -230,16 +222,13 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
     const unsigned long id = std::stoul(window);
 
     int presses = 0, faulty_presses = 0, looked = 0;
-    // A new screen's body fades in, on a loaded machine into the next press: it has come once the
-    // step list, which marks another row at the same time, has changed and the look is whole,
-    // and from then on it must stay whole.
+    // A new screen's body fades in, and restarts its entrance when the screen is built again; on
+    // a loaded machine into the next press. Once a theme pick's look shows it whole, it must
+    // stay whole.
     bool entering = false;
-    std::vector<std::uint32_t> steps_before;
     for (int round = 0; round < cycles; ++round) {
         for (const Press& press : cycle) {
             ++presses;
-            const auto before = looks->look(id);
-            ASSERT_TRUE(before) << "the window left the screen before press " << presses;
             const auto pressed = Clock::now();
             // 0.64 .. 0.76 s apart, a different pause each time.
             const auto pause = 640ms + std::chrono::milliseconds((presses * 37) % 120);
@@ -247,15 +236,12 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
                                              " mousedown 1 sleep 0.09 mouseup 1"},
                        on_display(), artifacts_ / "hand");
             std::string fault;
-            if (press.new_screen) {
-                entering = true;
-                steps_before = steps_of(*before);
-            }
+            entering = entering || press.new_screen;
             while (Clock::now() < pressed + pause || hand.running()) {
                 const auto look = looks->look(id);
                 ASSERT_TRUE(look) << "the window left the screen at press " << presses;
                 ++looked;
-                if (entering && steps_of(*look) != steps_before) entering = !setup_frame_fault(*look, false).empty();
+                if (entering && !press.new_screen) entering = !setup_frame_fault(*look, false).empty();
                 if (fault.empty()) {
                     fault = setup_frame_fault(*look, entering);
                     if (!fault.empty() && faulty_presses < 3) {

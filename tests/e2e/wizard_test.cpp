@@ -118,11 +118,12 @@ protected:
             return run_tool(display_.capture(window) + " | convert miff:- -crop 86x52+657+222 rgb:- | md5sum")
                 .output;
         };
-        const auto run = run_tool(display_.on_display("timeout 20 xdotool key --window " + window + " ctrl+a BackSpace type --delay 30 '" +
+        // Real key presses, to the window the press on the field has given the keyboard.
+        const auto run = run_tool(display_.on_display("timeout 20 xdotool key ctrl+a BackSpace type --delay 30 '" +
                                                       text + "'"));
         ASSERT_EQ(run.status, 0) << "xdotool could not type " << text;
         const std::string unfocused = change_button();
-        ASSERT_EQ(run_tool(display_.on_display("timeout 20 xdotool key --window " + window + " Tab")).status, 0);
+        ASSERT_EQ(run_tool(display_.on_display("timeout 20 xdotool key Tab")).status, 0);
         ASSERT_TRUE(eventually([&] { return change_button() != unfocused; }, 30s)) << "the focus never reached Change";
     }
 

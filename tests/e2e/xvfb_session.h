@@ -161,7 +161,9 @@ public:
                             env, artifacts / "wm");
                 break;
             case Desktop::xfwm4:
-                wm_.emplace(std::vector<std::string>{"/usr/bin/xfwm4", "--compositor=on"}, env, artifacts / "wm");
+                // Xfce's, with its compositor; it reads its settings over a session bus.
+                wm_.emplace(std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=on"},
+                            env, artifacts / "wm");
                 break;
             case Desktop::openbox:
             case Desktop::openbox_picom:

@@ -23,6 +23,8 @@ constexpr const char* two_frames_script =
 constexpr const char* shell_world = "shell-window";
 // A page whose drawing never reaches the view is shown all the same, well after any loaded start.
 constexpr guint reveal_deadline_ms = 6000;
+// How clear a compositing manager draws a window, 0 to 0xffffffff; opaque when absent.
+constexpr const char* opacity_property = "_NET_WM_WINDOW_OPACITY";
 
 // Tells the bridge script which window it lives in; runs before it.
 std::string window_label_script(const std::string& label) {
@@ -204,18 +206,20 @@ void GtkPageWindow::move_to_its_place() {
     gtk_window_move(window_, place.x, place.y);
 }
 
-// Mapped at its place with nothing of it on the screen. An empty shape shows nothing, with or
-// without a compositor; but a window manager that paces the program's drawing by its own frames
-// never draws such a window, and GTK then waits for it and draws nothing either. There the
-// window is made clear instead, which such a compositing manager honours.
+// Mapped at its place with nothing of it on the screen. A compositing manager is told the window
+// is clear: it would never draw a window of empty shape, and one that paces the program's drawing
+// by its own frames (mutter) then leaves GTK waiting, drawing nothing. Without a compositor an
+// empty shape shows nothing.
 void GtkPageWindow::map_unseen() {
     move_to_its_place();
     gtk_widget_realize(GTK_WIDGET(window_));
-    GdkScreen* screen = gtk_window_get_screen(window_);
-    hidden_by_opacity_ = gdk_screen_is_composited(screen) &&
-                         gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_FRAME_DRAWN"));
+    hidden_by_opacity_ = gdk_screen_is_composited(gtk_window_get_screen(window_));
     if (hidden_by_opacity_) {
-        gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
+        // Set on the X window itself: GTK keeps a toplevel's opacity to itself until it changes.
+        const long clear = 0;
+        gdk_property_change(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property),
+                            gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar*>(&clear), 1);
     } else {
         cairo_region_t* nothing = cairo_region_create();
         gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nothing, 0, 0);
@@ -358,7 +362,7 @@ void GtkPageWindow::reveal() {
     cancel_reveal_timers();
     stage_ = Stage::shown;
     if (hidden_by_opacity_) {
-        gtk_widget_set_opacity(GTK_WIDGET(window_), 1.0);
+        gdk_property_delete(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property));
     } else {
         gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nullptr, 0, 0);
     }
