@@ -10,6 +10,7 @@ packages=(
     librsvg2-bin imagemagick icoutils
     chromium
     xvfb xauth xdotool x11-utils
+    mutter dbus-daemon xfwm4 openbox picom
 )
 
 missing=()

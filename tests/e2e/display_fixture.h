@@ -1,5 +1,5 @@
-// OnVirtualDisplay: a test on a freshly seeded stand-in machine with an Xvfb display of its own,
-// and a folder of its own for the logs and screenshots it keeps.
+// OnVirtualDisplay: a test on a freshly seeded stand-in machine with an Xvfb display and a window
+// manager of its own, and a folder of its own for the logs and screenshots it keeps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,8 +22,12 @@ protected:
         artifacts_ = fs::path(MOLVEX_E2E_ARTIFACTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(artifacts_);
         fs::create_directories(artifacts_);
-        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
+        ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_, desktop(), screen()));
     }
+
+    // What most people have: GNOME's compositing window manager, on a 1280 x 800 screen.
+    virtual Desktop desktop() const { return Desktop::mutter; }
+    virtual ScreenSize screen() const { return {}; }
 
     // Waits for the setup window to show while `running()` holds; "" when it never did.
     template <typename Running>
@@ -40,14 +44,13 @@ protected:
     }
 
     void xdotool(const std::string& arguments) const {
-        ASSERT_EQ(run_tool(display_.on_display("xdotool " + arguments)).status, 0) << "xdotool " << arguments;
+        ASSERT_EQ(run_tool(display_.on_display("timeout 60 xdotool " + arguments)).status, 0) << "xdotool " << arguments;
     }
 
-    // The grey level (0..255) of one pixel of the window, or -1.
+    // The grey level (0..255) of one pixel of the window's page, or -1.
     int window_grey(const std::string& window, int x, int y) const {
-        const auto run = run_tool(display_.on_display("import -window " + window + " -crop 1x1+" + std::to_string(x) +
-                                                      "+" + std::to_string(y) +
-                                                      " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-"));
+        const auto run = run_tool(display_.capture(window) + " | convert miff:- -crop 1x1+" + std::to_string(x) + "+" +
+                                  std::to_string(y) + " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-");
         return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
     }
 

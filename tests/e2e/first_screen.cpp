@@ -48,6 +48,22 @@ std::string setup_first_screen_fault(const Picture& look, Palette palette, std::
     return "";
 }
 
+std::string setup_frame_fault(const Picture& look, bool body_entering) {
+    if (look.width() != 780 || look.height() != 520) return "not the 780 x 520 window";
+    // Blank spots: the title bar between its name and its buttons, the panel right of a title
+    // and right of the body above the foot.
+    const double bar = look.grey_at(400, 22), beside_title = look.grey_at(730, 112), panel = look.grey_at(panel_x, panel_y);
+    if (ink(look, {42, 14, 135, 30}, bar, 50) < 40) return "no name in the title bar";
+    if (ink(look, {708, 15, 722, 29}, bar, 25) < 6) return "no minimise button in the title bar";
+    if (ink(look, {746, 15, 760, 29}, bar, 25) < 6) return "no close button in the title bar";
+    for (int y = primary_top; y <= primary_bottom; y += 4) {
+        if (std::abs(look.grey_at(primary_x, y) - panel) < 120) return "no primary button at the foot";
+    }
+    if (ink(look, {600, 470, 648, 486}, panel, 50) < 20) return "no second button at the foot";
+    if (!body_entering && ink(look, {264, 100, 560, 130}, beside_title, 60) < 150) return "no title in the body";
+    return "";
+}
+
 std::string one_line_page_fault(const Picture& look) {
     const double background = look.grey_at(look.width() - 10, look.height() - 10);
     if (ink(look, {40, 40, 200, 80}, background, 100) < 50) return "no heading";

@@ -16,6 +16,11 @@ enum class Palette { dark, light };
 // the bottom of the side column with its first row marked. "" when nothing.
 std::string setup_first_screen_fault(const Picture& look, Palette palette, std::optional<int> step_rows);
 
+// What a look at any wizard screen lacks of what every screen keeps whole: the title bar's name
+// and window buttons, the foot's two buttons and, unless a new screen is still fading in
+// (`body_entering`), the body's title. "" when nothing.
+std::string setup_frame_fault(const Picture& look, bool body_entering);
+
 // What the look at the bare view's one-line page lacks: its heading and its line.
 std::string one_line_page_fault(const Picture& look);
 

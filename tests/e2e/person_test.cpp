@@ -1,5 +1,5 @@
-// The real wizard under a person's hands on a virtual X display: a second press while a theme pick
-// is still being revealed, the desktop's larger text, a screen too small for the window at double
+// The real wizard under a person's hands on a virtual X display: a second press right after a theme
+// pick, drags on the title bar, the desktop's larger text, screens too small for the page at double
 // scale, and a failure sentence that holds a very long folder. Everything is read off the screen.
 #include <gtest/gtest.h>
 
@@ -66,13 +66,11 @@ protected:
         return Child({MOLVEX_SETUP}, env, artifacts_ / "setup");
     }
 
-    // The setup window once any of it is on the 1280 x 800 screen: a window still waiting for its
-    // page sits far off the screen, one placed partly off it does not.
+    // The setup window once any of it is seen on the 1280 x 800 screen.
     template <typename Running>
     std::string wait_for_placed_window(Running running) const {
         for (const auto until = Clock::now() + 90s; Clock::now() < until && running();) {
-            const std::string ids =
-                run_tool(display_.on_display("xdotool search --onlyvisible --name '^Molvex Setup$' 2>/dev/null")).output;
+            const std::string ids = display_.visible_setup_windows();
             for (std::size_t at = 0; at < ids.size();) {
                 const std::size_t end = ids.find('\n', at);
                 const std::string id = ids.substr(at, end - at);
@@ -91,7 +89,7 @@ protected:
     }
 
     Geometry geometry(const std::string& window) const {
-        const std::string shell = run_tool(display_.on_display("xdotool getwindowgeometry --shell " + window)).output;
+        const std::string shell = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window)).output;
         const auto value = [&](const std::string& name) {
             const auto start = shell.find(name + "=");
             if (start == std::string::npos) return 0;
@@ -101,6 +99,13 @@ protected:
         return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
     }
 
+    // Where the window's page lies on the screen: inside the shadow margins of a decorated window.
+    Geometry page_geometry(const std::string& window) const {
+        const Geometry g = geometry(window);
+        const auto m = display_.margins(window);
+        return {g.x + m[0], g.y + m[2], g.width - m[0] - m[1], g.height - m[2] - m[3]};
+    }
+
     // Window pixels of a page point; `scale` is the window's size over the page's.
     static std::pair<int, int> at(Point p, double scale) {
         return {static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround(p.y * scale))};
@@ -108,7 +113,7 @@ protected:
 
     std::string xdotool_click(const std::string& window, Point p, double scale) const {
         const auto [x, y] = at(p, scale);
-        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return display_.pointer_to(window, x, y) + " click 1";
     }
 
     void click(const std::string& window, Point p, double scale = 1.0) const {
@@ -121,21 +126,6 @@ protected:
     }
 
     bool bright(const std::string& window, Point p, double scale = 1.0) const { return grey_at(window, p, scale) > 128; }
-
-    struct Colour {
-        int red = -1, green = -1, grey = -1;
-    };
-
-    // One pixel of the screen itself, where a window partly off the screen can still be seen.
-    Colour screen_colour(int x, int y) const {
-        const auto run = run_tool(display_.on_display("import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                                                      std::to_string(y) +
-                                                      " +repage -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] "
-                                                      "%[fx:int(255*intensity)]' info:-"));
-        Colour c;
-        if (std::sscanf(run.output.c_str(), "%d %d %d", &c.red, &c.green, &c.grey) != 3) return {};
-        return c;
-    }
 
     // The brightest grey (0..255) within a rectangle of a kept picture, page coordinates.
     static int brightest(const fs::path& picture, Point from, Point to) {
@@ -179,10 +169,9 @@ protected:
     }
 };
 
-// Saved theme "light", then a pick of Dark and, 0.3 s later while the reveal of Dark runs, a second
-// press. The web view draws the growing circle in only a frame or two, some 0.6 s after the pick,
-// so the press goes by the clock rather than by what the screen shows.
-TEST_F(Person, APressDuringTheRevealOfAPickActsAsWithoutOne) {
+// Saved theme "light", then a pick of Dark and, 0.3 s later, a second press: it acts as it would
+// long after the pick.
+TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
     struct Case {
         std::string_view name;
         Point second;
@@ -283,7 +272,7 @@ TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
             Child setup = start_setup({"GDK_DPI_SCALE=" + std::to_string(scale)});
             const std::string w = wait_for_placed_window([&] { return setup.running(); });
             ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-            const Geometry g = geometry(w);
+            const Geometry g = page_geometry(w);
             EXPECT_EQ(g.width, std::lround(780 * scale));
             EXPECT_EQ(g.height, std::lround(520 * scale));
             EXPECT_EQ(g.x, (1280 - g.width) / 2);
@@ -311,38 +300,96 @@ TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
     }
 }
 
-// At double scale the 780 x 520 window is 1560 x 1040 screen pixels, larger than the 1280 x 800
-// screen: its title bar and close button stay on it, and the close button works.
-TEST_F(Person, AtDoubleScaleOnASmallScreenTheTitleBarAndCloseButtonStayOnIt) {
-    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 799"));
+// The title bar is a drag region. A press let go at once leaves the window where it is, however
+// the pointer moves after it; a drag right after a theme pick moves the window with the pointer.
+TEST_F(Person, ADragRegionMovesTheWindowOnlyWhileItsButtonIsDown) {
+    ASSERT_NO_FATAL_FAILURE(save_theme("dark"));
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] { return on_install_options(w); }));
+    const Geometry start = geometry(w);
+    // Presses go to the title bar's empty middle, and the pointer travels in steps.
+    const auto travel = [](int dx, int dy) {
+        std::string steps;
+        for (int step = 1; step <= 8; ++step) {
+            steps += " mousemove_relative -- " + std::to_string(dx / 8) + " " + std::to_string(dy / 8) + " sleep 0.05";
+        }
+        return steps;
+    };
+    ASSERT_NO_FATAL_FAILURE(xdotool(display_.pointer_to(w, 400, 22) + " mousedown 1 mouseup 1" + travel(120, 80) + " sleep 0.5"));
+    const Geometry after_short_press = geometry(w);
+    EXPECT_EQ(after_short_press.x, start.x) << "the window followed the pointer after a press let go at once";
+    EXPECT_EQ(after_short_press.y, start.y);
+
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] { return on_appearance(w); }));
+    const Geometry before_drag = geometry(w);
+    ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, light_tile, 1.0) + " sleep 0.1 " + display_.pointer_to(w, 400, 22) +
+                                    " mousedown 1" + travel(120, 80) + " sleep 0.3 mouseup 1 sleep 0.5"));
+    const Geometry dragged = geometry(w);
+    EXPECT_NEAR(dragged.x - before_drag.x, 120, 8) << "a drag right after a pick did not move the window";
+    EXPECT_NEAR(dragged.y - before_drag.y, 80, 8);
+    ASSERT_NO_FATAL_FAILURE(reach(w, "3-light", [&] { return bright(w, title_bar); }));
+}
+
+// A press in the folder field right after a theme pick (and Back) puts the caret where it lands:
+// after the drive's three characters, 14 px into the field plus three of the monospace font's
+// 6.9 px characters. A letter typed there sends the install to "ZProgram Files" on drive C.
+TEST_F(Person, APressInTheFolderFieldRightAfterAPickPutsTheCaretWhereItLands) {
+    ASSERT_NO_FATAL_FAILURE(save_theme("light"));
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] { return bright(w, title_bar) && !bright(w, launch_box); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] { return bright(w, title_bar) && bright(w, light_tile); }));
+    const Point after_drive{body_left + 14 + 3 * 6.9, folder_field.y};
+    ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, dark_tile, 1.0) + " sleep 0.2 " + xdotool_click(w, first_foot_button, 1.0) +
+                                    " sleep 0.3 " + xdotool_click(w, after_drive, 1.0) + " type Z"));
+    ASSERT_NO_FATAL_FAILURE(reach(w, "3-options", [&] { return on_install_options(w); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "4-appearance", [&] { return on_appearance(w); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Install
+    EXPECT_TRUE(eventually([&] { return file_exists(R"(C:\ZProgram Files\Molvex\Molvex.exe)"); }))
+        << "the typed letter did not land where the press put the caret";
+    EXPECT_FALSE(file_exists(default_molvex_exe));
+}
+
+// Screens too small for the page at double scale: 1280 x 800 and 1024 x 768 leave 640 x 400 and
+// 512 x 384 logical pixels. The window fits the screen, foot and all, and Next works.
+class PersonOnAScaledScreen : public Person, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    ScreenSize screen() const override { return GetParam(); }
+};
+
+TEST_P(PersonOnAScaledScreen, SeesTheWholeWindowAndGoesOnWithNext) {
+    const ScreenSize size = GetParam();
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
     Child setup = start_setup({"GDK_SCALE=2"});
     const std::string w = wait_for_placed_window([&] { return setup.running(); });
     ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-    const Geometry g = geometry(w);
-    EXPECT_EQ(g.width, 1560);
-    EXPECT_EQ(g.height, 1040);
-    EXPECT_EQ(g.y, 0) << "the title bar starts at the top of the screen";
-    EXPECT_EQ(g.x + g.width, 1280) << "the window's right end, with the close button, ends at the screen's";
-    // Only the part on the screen can be looked at: there the ticked launch box shows once the
-    // first screen is drawn, and the close button turns red under the pointer.
-    const auto on_screen = [&](Point p) {
-        const auto [x, y] = at(p, 2.0);
-        return std::pair{g.x + x, g.y + y};
-    };
-    const auto [bx, by] = on_screen(launch_box);
-    EXPECT_TRUE(eventually([&] { return screen_colour(bx, by).grey > 128; }, 90s)) << "the first screen never showed";
-    const auto [cx, cy] = on_screen({close_button.x, close_button.y + 7});
-    ASSERT_GE(cx, 0);
-    ASSERT_LT(cx, 1280);
-    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-    EXPECT_TRUE(eventually([&] {
-        const Colour c = screen_colour(cx, cy);
-        return c.red > 180 && c.green < 90;
-    }, 10s)) << "the close button is not under the pointer on the screen";
-    ASSERT_TRUE(display_.screenshot("root", shot("screen")));
-    ASSERT_NO_FATAL_FAILURE(xdotool("click 1"));
+    const Geometry page = page_geometry(w);
+    EXPECT_GE(page.x, 0);
+    EXPECT_GE(page.y, 0);
+    EXPECT_LE(page.x + page.width, size.width) << "the right end, with the close button, is off the screen";
+    EXPECT_LE(page.y + page.height, size.height) << "the foot, with Next and Cancel, is off the screen";
+    EXPECT_NEAR(static_cast<double>(page.width) / page.height, 780.0 / 520.0, 0.01) << "the page keeps its shape";
+    const double scale = page.width / 780.0;
+    ASSERT_NO_FATAL_FAILURE(reach(w, "options", [&] { return on_install_options(w, scale); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button, scale));  // Next
+    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
+    ASSERT_NO_FATAL_FAILURE(reach(w, "appearance", [&] { return on_appearance(w, scale); }));
+    ASSERT_NO_FATAL_FAILURE(click(w, close_button, scale));
     EXPECT_EQ(setup.wait_for_exit(30s), 0) << "the close button did not close the window: " << errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(DoubleScale, PersonOnAScaledScreen,
+                         ::testing::Values(ScreenSize{1280, 800}, ScreenSize{1024, 768}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& param) {
+                             return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+                         });
 
 // A 300-character folder, typed as a person would: its failure sentence wraps inside the lede's
 // column, and nothing of it reaches the panel's right-hand part.

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "display_fixture.h"
@@ -73,19 +75,20 @@ protected:
     // without a compositor, what a drag icon passed over stays on the screen until the window is
     // drawn again, whatever the window holds.
     void settle(const std::string& window) const {
-        EXPECT_EQ(run_tool(display_.on_display("xdotool windowunmap --sync " + window + " windowmap --sync " + window)).status, 0);
+        EXPECT_EQ(run_tool(display_.on_display("timeout 20 xdotool windowunmap --sync " + window + " windowmap --sync " + window)).status, 0);
         wait_until_still(window);
     }
 
     // Presses on the drag source, moves in small steps onto the point of the window, lets go there
     // and moves the pointer away again.
     void drag_file_onto(const std::string& window, Point at) {
-        const std::string geometry = run_tool(display_.on_display("xdotool getwindowgeometry --shell " + window)).output;
+        const std::string geometry = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window)).output;
         const auto value = [&](const std::string& name) {
             const auto start = geometry.find(name + "=") + name.size() + 1;
             return std::stoi(geometry.substr(start, geometry.find('\n', start) - start));
         };
-        const int to_x = value("X") + at.x, to_y = value("Y") + at.y;
+        const auto margins = display_.margins(window);
+        const int to_x = value("X") + margins[0] + at.x, to_y = value("Y") + margins[2] + at.y;
         std::string path = "mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y) +
                            " sleep 0.3 mousedown 1 sleep 0.2";
         for (int step = 1; step <= 12; ++step) {
@@ -100,74 +103,163 @@ protected:
 
 };
 
-// Every start mode in both palettes, a dozen starts each palette: a look at the page's frame
-// before its first screen came in up to half of the starts, so fewer would miss it.
-TEST_F(RealWindow, FromItsFirstLookShowsTheWholeFirstScreenInEveryModeAndPalette) {
-    struct Mode {
-        std::string_view name;
-        std::vector<std::string> argv;
-        bool installed;  // an earlier installation to update
-        int step_rows;
-    };
-    const std::vector<Mode> modes = {
-        {"install", {MOLVEX_SETUP}, false, 4},
-        {"update", {MOLVEX_SETUP}, true, 4},
-        {"removal", {MOLVEX_SETUP, "--uninstall"}, false, 3},
-    };
-    for (const Mode& mode : modes) {
-        if (mode.installed) {
-            ASSERT_NO_FATAL_FAILURE(seed_installation());
-        }
-        for (const Palette palette : {Palette::dark, Palette::light}) {
-            ASSERT_NO_FATAL_FAILURE(save_theme(palette == Palette::dark ? "dark" : "light"));
-            for (int start = 1; start <= 4; ++start) {
-                const std::string name = std::string(mode.name) + (palette == Palette::dark ? "-dark-" : "-light-") +
-                                         std::to_string(start);
-                SCOPED_TRACE(name);
-                // The step list fades in within 1.25 s of the page's first style, which comes
-                // before the window is shown.
-                std::optional<Clock::time_point> first_look;
-                bool kept = false;
-                const Judge judge = [&](const Picture& look) {
-                    const auto now = Clock::now();
-                    if (!first_look) first_look = now;
-                    const bool steps_due = now - *first_look >= 1400ms;
-                    std::string fault = setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
-                                                                                           : std::nullopt);
-                    if (!fault.empty() && !kept) kept = keep(look, artifacts_ / (name + "-fault.ppm"));
-                    return fault;
-                };
-                std::optional<Child> setup;
-                const auto frames = watch_window_appear(
-                    display_.name(), "Molvex Setup",
-                    [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
-                    [&] { return setup->running(); }, 2500ms, judge);
-                ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
-                ASSERT_TRUE(setup->running()) << "the window closed: " << read_text(artifacts_ / (name + ".err"));
-                ASSERT_GT(frames->back().at - frames->front().at, 1400ms) << "no look once the step list was due";
-                // The safety deadline shows a window whatever its view holds; no start here may need it.
-                EXPECT_EQ(read_text(artifacts_ / (name + ".err")).find("shown before its view held"), std::string::npos)
-                    << "revealed by the deadline";
-                const Frame& first = frames->front();
-                EXPECT_EQ(first.width, 780);
-                EXPECT_EQ(first.height, 520);
-                EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
-                EXPECT_EQ(first.y, (800 - 520) / 2);
-                int faulty = 0;
-                for (std::size_t i = 0; i < frames->size(); ++i) {
-                    const Frame& frame = (*frames)[i];
-                    if (frame.fault.empty()) continue;
-                    if (++faulty <= 3) {
-                        ADD_FAILURE() << "look " << i << " of " << frames->size() << ", "
-                                      << std::chrono::duration_cast<std::chrono::milliseconds>(frame.at - first.at).count()
-                                      << " ms after the first: " << frame.fault;
-                    }
+struct Mode {
+    std::string_view name;
+    std::vector<std::string> argv;
+    bool installed;  // an earlier installation to update
+    int step_rows;
+};
+
+const Mode install_mode{"install", {MOLVEX_SETUP}, false, 4};
+const Mode update_mode{"update", {MOLVEX_SETUP}, true, 4};
+const Mode removal_mode{"removal", {MOLVEX_SETUP, "--uninstall"}, false, 3};
+
+// One start mode on one desktop: mutter, xfwm4 with its compositor, openbox with and without picom.
+class FirstLook : public RealWindow, public ::testing::WithParamInterface<std::tuple<Desktop, const Mode*>> {
+protected:
+    Desktop desktop() const override { return std::get<0>(GetParam()); }
+};
+
+// In both palettes, four starts each: a look at the page's frame before its first screen came in
+// up to half of the starts, so fewer would miss it. The window is seen first where it stays, with
+// its whole first screen, and nothing wrong round it.
+TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
+    const Mode& mode = *std::get<1>(GetParam());
+    if (mode.installed) {
+        ASSERT_NO_FATAL_FAILURE(seed_installation());
+    }
+    for (const Palette palette : {Palette::dark, Palette::light}) {
+        ASSERT_NO_FATAL_FAILURE(save_theme(palette == Palette::dark ? "dark" : "light"));
+        for (int start = 1; start <= 4; ++start) {
+            const std::string name = std::string(mode.name) + (palette == Palette::dark ? "-dark-" : "-light-") +
+                                     std::to_string(start);
+            SCOPED_TRACE(name);
+            // The window is seen against the desktop as it is now: the last start's window gone.
+            display_.settle();
+            // The step list fades in within 1.25 s of the page's first style, which comes
+            // before the window is shown.
+            std::optional<Clock::time_point> first_look;
+            bool kept = false;
+            const Judge judge = [&](const Picture& look) {
+                const auto now = Clock::now();
+                if (!first_look) first_look = now;
+                const bool steps_due = now - *first_look >= 1400ms;
+                std::string fault = setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
+                                                                                       : std::nullopt);
+                if (!fault.empty() && !kept) kept = keep(look, artifacts_ / (name + "-fault.ppm"));
+                return fault;
+            };
+            std::optional<Child> setup;
+            const auto frames = watch_window_appear(
+                display_.name(), "Molvex Setup", [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
+                [&] { return setup->running(); }, 2500ms, judge);
+            ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
+            ASSERT_TRUE(setup->running()) << "the window closed: " << read_text(artifacts_ / (name + ".err"));
+            ASSERT_GT(frames->back().at - frames->front().at, 1400ms) << "no look once the step list was due";
+            // The safety deadline shows a window whatever its view holds; no start here may need it.
+            EXPECT_EQ(read_text(artifacts_ / (name + ".err")).find("shown before its view held"), std::string::npos)
+                << "revealed by the deadline";
+            const Frame& first = frames->front();
+            EXPECT_EQ(first.width, 780);
+            EXPECT_EQ(first.height, 520);
+            EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
+            EXPECT_EQ(first.y, (800 - 520) / 2);
+            int faulty = 0;
+            for (std::size_t i = 0; i < frames->size(); ++i) {
+                const Frame& frame = (*frames)[i];
+                EXPECT_TRUE(frame.x == first.x && frame.y == first.y) << "look " << i << " moved to " << frame.x << "," << frame.y;
+                if (frame.fault.empty()) continue;
+                if (++faulty <= 3) {
+                    ADD_FAILURE() << "look " << i << " of " << frames->size() << ", "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(frame.at - first.at).count()
+                                  << " ms after the first: " << frame.fault;
                 }
-                EXPECT_EQ(faulty, 0) << "looks without the whole first screen, the first kept in "
-                                     << artifacts_ / (name + "-fault.ppm");
             }
+            EXPECT_EQ(faulty, 0) << "looks without the whole first screen, the first kept in "
+                                 << artifacts_ / (name + "-fault.ppm");
+            setup.reset();
         }
     }
+}
+
+std::string first_look_name(const ::testing::TestParamInfo<FirstLook::ParamType>& param) {
+    constexpr std::string_view names[] = {"bare", "mutter", "xfwm4", "openbox", "openbox_picom"};
+    return std::string(names[static_cast<int>(std::get<0>(param.param))]) + "_" + std::string(std::get<1>(param.param)->name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FirstLook,
+                         ::testing::Combine(::testing::Values(Desktop::mutter, Desktop::xfwm4, Desktop::openbox,
+                                                              Desktop::openbox_picom),
+                                            ::testing::Values(&install_mode, &update_mode, &removal_mode)),
+                         first_look_name);
+
+// A person going back and forth between the install options and the appearance screen, picking
+// themes, each press held as a hand holds it and the next one some 0.7 s later: every look at the
+// window between the presses shows its title bar, its foot's buttons and its body. A screen that
+// has just come in may still be fading in.
+TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
+    struct Press {
+        std::string_view name;
+        Point at;
+        bool new_screen;
+    };
+    constexpr Point next{770 - 14 - 20, 478}, back{770 - 14 - 88 - 8 - 30, 478};
+    constexpr double tile = (474 - 2 * 10) / 3.0;
+    constexpr Point dark{static_cast<int>(232 + 32 + tile / 2), 280}, light{232 + 32 + 474 / 2, 280},
+        system{static_cast<int>(232 + 32 + 474 - tile / 2), 280};
+    const std::vector<Press> cycle = {{"Next", next, true},    {"Light", light, false},  {"Dark", dark, false},
+                                      {"Back", back, true},    {"Next", next, true},     {"System", system, false},
+                                      {"Dark", dark, false},   {"Back", back, true}};
+    constexpr int cycles = 10;
+
+    ASSERT_NO_FATAL_FAILURE(save_theme("dark"));
+    Child setup({MOLVEX_SETUP}, on_display(), artifacts_ / "setup");
+    const std::string window = wait_for_window([&] { return setup.running(); });
+    ASSERT_FALSE(window.empty()) << "the setup window never showed: " << read_text(artifacts_ / "setup.err");
+    wait_until_still(window);
+    auto looks = WindowLooks::open(display_.name());
+    ASSERT_TRUE(looks) << looks.error();
+    const unsigned long id = std::stoul(window);
+
+    int presses = 0, faulty_presses = 0, looked = 0;
+    // A new screen's body fades in, and restarts its entrance when the screen is built again; on
+    // a loaded machine into the next press. Once a theme pick's look shows it whole, it must
+    // stay whole.
+    bool entering = false;
+    for (int round = 0; round < cycles; ++round) {
+        for (const Press& press : cycle) {
+            ++presses;
+            const auto pressed = Clock::now();
+            // 0.64 .. 0.76 s apart, a different pause each time.
+            const auto pause = 640ms + std::chrono::milliseconds((presses * 37) % 120);
+            Child hand({"/bin/sh", "-c", "timeout 20 xdotool " + display_.pointer_to(window, press.at.x, press.at.y) +
+                                             " mousedown 1 sleep 0.09 mouseup 1"},
+                       on_display(), artifacts_ / "hand");
+            std::string fault;
+            entering = entering || press.new_screen;
+            while (Clock::now() < pressed + pause || hand.running()) {
+                const auto look = looks->look(id);
+                ASSERT_TRUE(look) << "the window left the screen at press " << presses;
+                ++looked;
+                if (entering && !press.new_screen) entering = !setup_frame_fault(*look, false).empty();
+                if (fault.empty()) {
+                    fault = setup_frame_fault(*look, entering);
+                    if (!fault.empty() && faulty_presses < 3) {
+                        keep(*look, artifacts_ / ("fault-" + std::to_string(presses) + ".ppm"));
+                        ADD_FAILURE() << "after press " << presses << " (" << press.name << "), "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count()
+                                      << " ms on: " << fault << ", see " << artifacts_ / ("fault-" + std::to_string(presses) + ".ppm");
+                    }
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_EQ(hand.wait_for_exit(20s), 0) << "xdotool failed at press " << presses;
+            faulty_presses += !fault.empty();
+        }
+    }
+    EXPECT_EQ(faulty_presses, 0) << "of " << presses << " presses, " << looked << " looks";
+    std::printf("%d presses, %d with a faulty look, %d looks\n", presses, faulty_presses, looked);
+    ASSERT_TRUE(setup.running());
 }
 
 TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
@@ -178,7 +270,7 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
     const std::string window = wait_for_window([&] { return setup.running(); });
     ASSERT_FALSE(window.empty()) << "the setup window never showed: " << read_text(artifacts_ / "setup.err");
     for (const auto until = Clock::now() + 30s;
-         run_tool(display_.on_display("xdotool search --onlyvisible --name '^Drag Source$'")).output.empty();) {
+         run_tool(display_.on_display("timeout 20 xdotool search --onlyvisible --name '^Drag Source$'")).output.empty();) {
         ASSERT_LT(Clock::now(), until) << "the drag source never showed: " << read_text(artifacts_ / "source.err");
         std::this_thread::sleep_for(100ms);
     }
@@ -202,8 +294,7 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
         ASSERT_TRUE(setup.running());
     }
 
-    ASSERT_NO_FATAL_FAILURE(xdotool("mousemove --window " + window + " " + std::to_string(close_button.x) + " " +
-                                    std::to_string(close_button.y) + " click 1"));
+    ASSERT_NO_FATAL_FAILURE(xdotool(display_.pointer_to(window, close_button.x, close_button.y) + " click 1"));
     EXPECT_EQ(setup.wait_for_exit(30s), 0) << "the window did not close: " << read_text(artifacts_ / "setup.err");
 }
 

@@ -86,8 +86,7 @@ class Wizard : public OnVirtualDisplay {
 protected:
     // Clicks `times` times in place, 80 ms apart: twice makes a double-click.
     void click(const std::string& window, Point at, int times = 1) const {
-        const auto run = run_tool(display_.on_display("xdotool mousemove --window " + window + " " +
-                                                      std::to_string(at.x) + " " + std::to_string(at.y) +
+        const auto run = run_tool(display_.on_display("timeout 20 xdotool " + display_.pointer_to(window, at.x, at.y) +
                                                       " click --repeat " + std::to_string(times) + " --delay 80 1"));
         ASSERT_EQ(run.status, 0) << "xdotool could not click at " << at.x << "," << at.y;
     }
@@ -116,14 +115,15 @@ protected:
     void type_into_folder_field(const std::string& window, const std::string& text) const {
         ASSERT_NO_FATAL_FAILURE(click(window, folder_field));
         const auto change_button = [&] {
-            return run_tool(display_.on_display("import -window " + window + " -crop 86x52+657+222 rgb:- 2>/dev/null | md5sum"))
+            return run_tool(display_.capture(window) + " | convert miff:- -crop 86x52+657+222 rgb:- | md5sum")
                 .output;
         };
-        const auto run = run_tool(display_.on_display("xdotool key --window " + window + " ctrl+a BackSpace type --delay 30 '" +
+        // Real key presses, to the window the press on the field has given the keyboard.
+        const auto run = run_tool(display_.on_display("timeout 20 xdotool key ctrl+a BackSpace type --delay 30 '" +
                                                       text + "'"));
         ASSERT_EQ(run.status, 0) << "xdotool could not type " << text;
         const std::string unfocused = change_button();
-        ASSERT_EQ(run_tool(display_.on_display("xdotool key --window " + window + " Tab")).status, 0);
+        ASSERT_EQ(run_tool(display_.on_display("timeout 20 xdotool key Tab")).status, 0);
         ASSERT_TRUE(eventually([&] { return change_button() != unfocused; }, 30s)) << "the focus never reached Change";
     }
 

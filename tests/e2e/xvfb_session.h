@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "screen_watch.h"
 
 extern char** environ;
 
@@ -56,6 +60,8 @@ public:
 
         pid_ = ::fork();
         if (pid_ == 0) {
+            // A group of its own, so that what it starts in turn ends with it.
+            ::setpgid(0, 0);
             const int out = ::open((output.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open((output.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int null = ::open("/dev/null", O_RDONLY);
@@ -72,10 +78,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
-        if (running()) {
-            ::kill(pid_, SIGKILL);
-            wait_for_exit(5s);
-        }
+        if (pid_ > 0) ::kill(-pid_, SIGKILL);
+        if (running()) wait_for_exit(5s);
     }
 
     bool running() { return pid_ > 0 && !status_ && !reap(0); }
@@ -116,15 +120,25 @@ inline ToolRun run_tool(const std::string& command) {
     return run;
 }
 
-// An Xvfb server on a display number it picks itself; ended with the object.
+// The desktop a test runs on: a bare X server, or one with a window manager, composited or not.
+enum class Desktop { bare, mutter, xfwm4, openbox, openbox_picom };
+
+struct ScreenSize {
+    int width = 1280;
+    int height = 800;
+};
+
+// An Xvfb server on a display number it picks itself, with the desktop's window manager (and
+// compositor) on it; ended with the object.
 class VirtualDisplay {
 public:
-    // Its log goes to <artifacts>/xvfb.out and .err.
-    void start(const fs::path& artifacts) {
+    // Logs go to <artifacts>/xvfb.out and .err, and wm.*, compositor.*.
+    void start(const fs::path& artifacts, Desktop desktop = Desktop::mutter, ScreenSize screen = {}) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         xvfb_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                               "1280x800x24", "-nolisten", "tcp"},
+                                               std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
+                                               "-nolisten", "tcp"},
                       std::vector<std::string>{}, artifacts / "xvfb", fds[1]);
         ::close(fds[1]);
         std::string number;
@@ -136,7 +150,60 @@ public:
         }
         ::close(fds[0]);
         name_ = ":" + number;
+        const std::vector<std::string> env = {"DISPLAY=" + name_, "WAYLAND_DISPLAY"};
+        switch (desktop) {
+            case Desktop::bare:
+                return;
+            case Desktop::mutter:
+                // GNOME's window manager in X11 mode, compositing; it wants a session bus.
+                wm_.emplace(std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11",
+                                                     "--replace", "--sm-disable"},
+                            env, artifacts / "wm");
+                break;
+            case Desktop::xfwm4:
+                // Xfce's, with its compositor; it reads its settings over a session bus.
+                wm_.emplace(std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=on"},
+                            env, artifacts / "wm");
+                break;
+            case Desktop::openbox:
+            case Desktop::openbox_picom:
+                wm_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env, artifacts / "wm");
+                break;
+        }
+        const auto until = Clock::now() + 60s;
+        // A window manager announces itself on the root window.
+        while (run_tool(on_display("timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")).output.find("window id") ==
+               std::string::npos) {
+            ASSERT_TRUE(wm_->running()) << "the window manager ended: " << read_text(artifacts / "wm.err");
+            ASSERT_LT(Clock::now(), until) << "the window manager never took the screen: " << read_text(artifacts / "wm.err");
+            std::this_thread::sleep_for(100ms);
+        }
+        if (desktop == Desktop::openbox_picom) {
+            compositor_.emplace(std::vector<std::string>{"/usr/bin/picom", "--backend", "xrender"}, env,
+                                artifacts / "compositor");
+        }
+        if (desktop == Desktop::mutter || desktop == Desktop::xfwm4 || desktop == Desktop::openbox_picom) {
+            while (!composited()) {
+                ASSERT_LT(Clock::now(), until) << "the screen never became composited";
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        // The desktop's background is drawn: windows are judged against it.
+        settle();
     }
+
+    // Waits until the screen holds still: the window manager done drawing, windows gone.
+    void settle() const {
+        std::string before = picture("root");
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            std::this_thread::sleep_for(300ms);
+            const std::string now = picture("root");
+            if (now == before) return;
+            before = now;
+        }
+    }
+
+    bool composited() const { return screen_is_composited(name_); }
 
     // ":N" once started.
     const std::string& name() const { return name_; }
@@ -144,27 +211,65 @@ public:
     // The command run with this display.
     std::string on_display(const std::string& command) const { return "DISPLAY=" + name_ + " " + command; }
 
-    // Ids of the windows titled "Molvex Setup" that are on the screen, one a line. A window that
-    // waits off the screen for its page is mapped, but nobody sees it.
+    // Ids of the windows titled "Molvex Setup" that a person can see, one a line: a window mapped
+    // while it waits for its page has an empty shape or is fully transparent.
     std::string visible_setup_windows() const {
-        return run_tool(on_display("sh -c 'for w in $(xdotool search --onlyvisible --name \"^Molvex Setup$\" "
-                                   "2>/dev/null); do eval $(xdotool getwindowgeometry --shell $w); "
-                                   "[ $X -ge 0 ] && [ $Y -ge 0 ] && echo $w; done'"))
+        return run_tool(on_display(
+                            "sh -c 'for w in $(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\" "
+                            "2>/dev/null); do timeout 10 xwininfo -shape -id $w | grep -q \"shape extents:  0x0\" && continue; "
+                            "timeout 10 xprop -id $w _NET_WM_WINDOW_OPACITY | grep -q \"= 0$\" && continue; echo $w; done'"))
             .output;
     }
 
-    // A digest of the window's pixels.
-    std::string picture(const std::string& window) const {
-        return run_tool(on_display("import -window " + window + " rgb:- 2>/dev/null | md5sum")).output;
+    // The shadow margins round a decorated window's page: left, right, top, bottom.
+    std::array<int, 4> margins(const std::string& window) const {
+        std::array<int, 4> m{};
+        const std::string text = run_tool(on_display("timeout 10 xprop -id " + window + " _GTK_FRAME_EXTENTS")).output;
+        const auto at = text.find(" = ");
+        if (at != std::string::npos) {
+            std::sscanf(text.c_str() + at + 3, "%d, %d, %d, %d", &m[0], &m[1], &m[2], &m[3]);
+        }
+        return m;
     }
 
-    // A PNG of the window; false when the capture failed.
+    // xdotool's words for moving the pointer to a point of the window's page.
+    std::string pointer_to(const std::string& window, int x, int y) const {
+        const auto m = margins(window);
+        return "mousemove --window " + window + " " + std::to_string(x + m[0]) + " " + std::to_string(y + m[2]);
+    }
+
+    // A command line that writes a picture of the window's page as the screen shows it to its
+    // standard output, for ImageMagick's convert to take as "miff:-"; of the whole screen for "root".
+    std::string capture(const std::string& window) const {
+        std::string command = on_display("timeout 20 import -window root");
+        if (window != "root") {
+            const std::string shell = run_tool(on_display("timeout 10 xdotool getwindowgeometry --shell " + window)).output;
+            const auto value = [&](const std::string& name) {
+                const auto start = shell.find(name + "=");
+                return start == std::string::npos ? 0 : std::atoi(shell.c_str() + start + name.size() + 1);
+            };
+            const auto m = margins(window);
+            command += " -crop " + std::to_string(value("WIDTH") - m[0] - m[1]) + "x" +
+                       std::to_string(value("HEIGHT") - m[2] - m[3]) + "+" + std::to_string(value("X") + m[0]) + "+" +
+                       std::to_string(value("Y") + m[2]) + " +repage";
+        }
+        return command + " miff:- 2>/dev/null";
+    }
+
+    // A digest of the page's pixels, or of the whole screen's for "root".
+    std::string picture(const std::string& window) const {
+        return run_tool(capture(window) + " | convert miff:- rgb:- | md5sum").output;
+    }
+
+    // A PNG of the window's page, or of the whole screen for "root"; false when the capture failed.
     bool screenshot(const std::string& window, const fs::path& file) const {
-        return run_tool(on_display("import -window " + window + " " + file.string())).status == 0;
+        return run_tool(capture(window) + " | convert miff:- " + file.string()).status == 0;
     }
 
 private:
     std::optional<Child> xvfb_;
+    std::optional<Child> wm_;
+    std::optional<Child> compositor_;
     std::string name_;
 };
 

@@ -44,6 +44,7 @@ export function applyTheme(pref, origin) {
   const reduced = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   if (!origin || reduced || typeof document.startViewTransition !== 'function') {
     root.setAttribute('data-theme', next);
+    finishColourTransitions();
     return;
   }
 
@@ -70,6 +71,15 @@ export function applyTheme(pref, origin) {
       );
     })
     .catch(() => {});
+}
+
+// An instant change is instant everywhere: controls whose colours would glide to the new palette
+// (a primary button passing through the panel's colour) take it at once.
+function finishColourTransitions() {
+  void getComputedStyle(root).color; // starts the transitions that the change calls for
+  for (const animation of document.getAnimations()) {
+    if (animation instanceof CSSTransition) animation.finish();
+  }
 }
 
 /** Distance from the origin to the viewport's farthest corner. */

@@ -1,4 +1,4 @@
-// The fixed-size window's size under the desktop's text scale, and its place on the work area.
+// The fixed-size window's size under the desktop's text scale and on small work areas, and its place on the work area.
 #include "shell/webkitgtk/window_fit.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,14 @@ TEST(WindowFit, GrowsWithTheTextScaleAsFarAsTheWorkAreaAllows) {
         {1.5, screen_1280x800, {1170, 780}, 1.0},
         // 1366 x 740 leaves room for 740 / 520 of the page: the view zooms back the rest.
         {1.5, {0, 28, 1366, 740}, {1110, 740}, 740.0 / 520.0 / 1.5},
-        // No room even for the page itself: the window keeps the page's size.
-        {1.25, {0, 0, 640, 400}, {780, 520}, 1.0 / 1.25},
-        {1.0, {0, 0, 640, 400}, {780, 520}, 1.0},
+        // No room even for the page itself, as on screens at double scale: the window fills the
+        // work area's height (or width), and the view zooms the page out to fit it.
+        {1.0, {0, 0, 640, 400}, {600, 400}, 400.0 / 520.0},
+        {1.25, {0, 0, 640, 400}, {600, 400}, 400.0 / 520.0 / 1.25},
+        {1.0, {0, 0, 512, 384}, {512, 341}, 512.0 / 780.0},
+        {1.0, {0, 0, 960, 510}, {765, 510}, 510.0 / 520.0},
+        // The page exactly.
+        {1.0, {0, 0, 780, 520}, {780, 520}, 1.0},
         // Smaller text shrinks window and page alike.
         {0.8, screen_1280x800, {624, 416}, 1.0},
         // A screen that reports no resolution counts as 96 dpi.

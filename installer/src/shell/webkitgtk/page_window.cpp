@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <gdk/gdkx.h>
+
 #include "shell/webkitgtk/fixed_size_view.h"
 #include "shell/webkitgtk/page_scheme.h"
+#include "shell/webkitgtk/picture_match.h"
 #include "shell/webkitgtk/window_fit.h"
 
 namespace molvex::shell::webkitgtk {
@@ -20,8 +23,8 @@ constexpr const char* two_frames_script =
 constexpr const char* shell_world = "shell-window";
 // A page whose drawing never reaches the view is shown all the same, well after any loaded start.
 constexpr guint reveal_deadline_ms = 6000;
-// Far outside any screen, where a mapped window is drawn but never seen.
-constexpr int offscreen_position = -20000;
+// How clear a compositing manager draws a window, 0 to 0xffffffff; opaque when absent.
+constexpr const char* opacity_property = "_NET_WM_WINDOW_OPACITY";
 
 // Tells the bridge script which window it lives in; runs before it.
 std::string window_label_script(const std::string& label) {
@@ -61,29 +64,53 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 }
 
 // A frameless window keeps its shadow only through client-side decorations with an empty title
-// bar, and only a compositing screen draws them.
+// bar. A compositing screen draws them, and the window manager must know where the shadow ends:
+// one that does not frames the whole window, shadow and all, with a light border.
+bool draws_client_shadow(GdkScreen* screen) {
+    if (gdk_screen_get_rgba_visual(screen) == nullptr || !gdk_screen_is_composited(screen)) return false;
+    if (!GDK_IS_X11_SCREEN(screen)) return true;
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS"));
+}
+
 void set_frame(GtkWindow* window, const WindowConfig& config) {
     if (config.decorations) return;
     GdkScreen* screen = gtk_window_get_screen(window);
-    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-    if (config.shadow && rgba != nullptr && gdk_screen_is_composited(screen)) {
-        gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    if (config.shadow && draws_client_shadow(screen)) {
+        gtk_widget_set_visual(GTK_WIDGET(window), gdk_screen_get_rgba_visual(screen));
         gtk_window_set_titlebar(window, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
         return;
     }
     gtk_window_set_decorated(window, FALSE);
 }
 
+// WebKitGTK composites the page's layers on a thread of its own, and now and then put a layer on
+// the screen before it was painted: for a frame or three a button, the title bar's name or the
+// whole body was missing, most often around a theme change. Painted in one piece, every frame is
+// whole. View transitions need the compositor, so they go with it: a theme change is instant.
+WebKitSettings* page_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "ViewTransitions") {
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+        }
+    }
+    webkit_feature_list_unref(features);
+    return settings;
+}
+
+// Logs why an asynchronous call failed, unless the window went away first. Frees the error.
+void log_failure(const char* what, GError* error) {
+    if (error == nullptr) return;
+    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_warning("%s failed: %s", what, error->message);
+    g_error_free(error);
+}
+
 // A drag that began in another program: the web view would open a dropped file as its page or
 // type its name into a field, so the shell takes such drags itself and accepts none of them.
 bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
-
-// The largest step of a colour channel between two points of RGB24 pictures.
-int channel_step(const unsigned char* a, const unsigned char* b) {
-    int step = 0;
-    for (int c = 0; c < 3; ++c) step = std::max(step, std::abs(a[c] - b[c]));
-    return step;
-}
 
 Area work_area_under_pointer(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
@@ -106,7 +133,7 @@ double text_scale(GtkWindow* window) {
 
 GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContext& context,
                              WebKitWebContext* web_context, Hooks hooks)
-    : config_(config), hooks_(std::move(hooks)) {
+    : config_(config), hooks_(std::move(hooks)), cancellable_(g_cancellable_new()) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, config.title.c_str());
     const Extent page{static_cast<int>(std::lround(config.width)), static_cast<int>(std::lround(config.height))};
@@ -115,7 +142,6 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
     const int height = fit.window.height;
     gtk_window_set_default_size(window_, width, height);
     gtk_window_set_resizable(window_, config.resizable);
-    if (config.center && config.visible) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     set_frame(window_, config);
     gtk_window_set_deletable(window_, config.closable);
     gtk_window_set_focus_on_map(window_, config.focus);
@@ -135,8 +161,10 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
                      G_CALLBACK(&GtkPageWindow::on_message), this);
     webkit_user_content_manager_register_script_message_handler(manager, message_handler);
 
+    WebKitSettings* settings = page_settings();
     view_ = WEBKIT_WEB_VIEW(g_object_new(fixed_size_view_get_type(), "web-context", web_context, "user-content-manager",
-                                         manager, nullptr));
+                                         manager, "settings", settings, nullptr));
+    g_object_unref(settings);
     g_object_unref(manager);
     if (config.background) {
         GdkRGBA colour = to_gdk(*config.background);
@@ -165,25 +193,53 @@ void GtkPageWindow::open() {
     webkit_web_view_load_uri(view_, page_uri(config_.page).c_str());
     if (config_.visible) {
         show();
-    } else {
-        place_offscreen();
+    } else if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)))) {
+        map_unseen();
     }
 }
 
-void GtkPageWindow::place_offscreen() {
-    // Out of the task bar and without the focus until it is brought in.
-    gtk_window_set_skip_taskbar_hint(window_, TRUE);
-    gtk_window_set_skip_pager_hint(window_, TRUE);
-    gtk_window_set_focus_on_map(window_, FALSE);
-    gtk_window_move(window_, offscreen_position, offscreen_position);
+void GtkPageWindow::move_to_its_place() {
+    if (!config_.center) return;
+    Extent size;
+    gtk_window_get_size(window_, &size.width, &size.height);
+    const Area place = place_window(size, work_area_under_pointer(window_));
+    gtk_window_move(window_, place.x, place.y);
+}
+
+// Mapped at its place with nothing of it on the screen. A compositing manager is told the window
+// is clear: it would never draw a window of empty shape, and one that paces the program's drawing
+// by its own frames (mutter) then leaves GTK waiting, drawing nothing. Without a compositor an
+// empty shape shows nothing.
+void GtkPageWindow::map_unseen() {
+    move_to_its_place();
+    gtk_widget_realize(GTK_WIDGET(window_));
+    hidden_by_opacity_ = gdk_screen_is_composited(gtk_window_get_screen(window_));
+    if (hidden_by_opacity_) {
+        // Set on the X window itself: GTK keeps a toplevel's opacity to itself until it changes.
+        const long clear = 0;
+        gdk_property_change(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property),
+                            gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar*>(&clear), 1);
+    } else {
+        cairo_region_t* nothing = cairo_region_create();
+        gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nothing, 0, 0);
+        cairo_region_destroy(nothing);
+    }
     gtk_widget_show(GTK_WIDGET(window_));
-    stage_ = Stage::offscreen;
+    stage_ = Stage::unseen;
 }
 
 void GtkPageWindow::run_script(const std::string& script) {
     if (window_ == nullptr) return;
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        cancellable_, &GtkPageWindow::on_script_run, nullptr);
+}
+
+void GtkPageWindow::on_script_run(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    log_failure("a script for the page", error);
 }
 
 void GtkPageWindow::minimize() {
@@ -205,7 +261,10 @@ void GtkPageWindow::close() {
 
 void GtkPageWindow::show() {
     if (window_ == nullptr || stage_ == Stage::revealing) return;
-    if (stage_ == Stage::offscreen) return reveal_when_drawn();
+    if (stage_ == Stage::unseen) return reveal_when_drawn();
+    // Where a mapped window cannot be hidden it is mapped now, filled with the page's background
+    // until the view has drawn.
+    if (stage_ == Stage::unmapped) move_to_its_place();
     stage_ = Stage::shown;
     gtk_widget_show(GTK_WIDGET(window_));
     if (config_.focus) gtk_window_present(window_);
@@ -215,7 +274,7 @@ void GtkPageWindow::reveal_when_drawn() {
     stage_ = Stage::revealing;
     reveal_deadline_ = g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this);
     webkit_web_view_call_async_javascript_function(view_, two_frames_script, -1, nullptr, shell_world, nullptr,
-                                                   nullptr, &GtkPageWindow::on_frames_rendered, this);
+                                                   cancellable_, &GtkPageWindow::on_frames_rendered, this);
 }
 
 void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self) {
@@ -223,21 +282,21 @@ void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpoi
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value != nullptr) g_object_unref(value);
-    if (error != nullptr) g_error_free(error);
-    if (window.stage_ != Stage::revealing) return;
-    // The composited frames reach the view some frames later, and nothing says when; the page's
-    // own painting of itself is what the view must show before the window comes in.
+    log_failure("waiting for the page's frames", error);
+    if (window.window_ == nullptr || window.stage_ != Stage::revealing) return;
+    // The page's own painting of itself is what the view must show before the window comes in;
+    // the view may lag behind it by some frames.
     webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                 nullptr, &GtkPageWindow::on_page_painted, self);
+                                 window.cancellable_, &GtkPageWindow::on_page_painted, self);
 }
 
 void GtkPageWindow::on_page_painted(GObject* view, GAsyncResult* result, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
     GError* error = nullptr;
     cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (error != nullptr) g_error_free(error);
+    log_failure("a snapshot of the page", error);
     if (picture == nullptr) return;
-    if (window.stage_ != Stage::revealing) {
+    if (window.window_ == nullptr || window.stage_ != Stage::revealing) {
         cairo_surface_destroy(picture);
         return;
     }
@@ -270,14 +329,7 @@ gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-// The view holds the page's painting when hardly any point of that painting is missing from the
-// view: near each point the view must show its colour, give or take a small step. Animations
-// that moved on a frame or two since shift shades and places by a few points; a text, a button
-// or a column that is not drawn yet leaves thousands of points unmatched.
 bool GtkPageWindow::view_shows_page() {
-    constexpr int colour_step = 48;
-    constexpr int reach = 3;
-    constexpr double missing_share = 0.002;
     cairo_surface_t* expected = page_picture_;
     const int width = cairo_image_surface_get_width(expected);
     const int height = cairo_image_surface_get_height(expected);
@@ -297,77 +349,24 @@ bool GtkPageWindow::view_shows_page() {
     cairo_destroy(cr);
     cairo_surface_flush(picture);
     cairo_surface_flush(expected);
-    const auto* seen = cairo_image_surface_get_data(picture);
-    const auto* wanted = cairo_image_surface_get_data(expected);
-    const int seen_stride = cairo_image_surface_get_stride(picture);
-    const int wanted_stride = cairo_image_surface_get_stride(expected);
-    const auto seen_at = [&](int x, int y) { return seen + static_cast<std::ptrdiff_t>(y) * seen_stride + x * 4; };
-    const auto shown_near = [&](const unsigned char* colour, int x, int y) {
-        for (int ny = std::max(0, y - reach); ny <= std::min(height - 1, y + reach); ++ny) {
-            for (int nx = std::max(0, x - reach); nx <= std::min(width - 1, x + reach); ++nx) {
-                if (channel_step(seen_at(nx, ny), colour) <= colour_step) return true;
-            }
-        }
-        return false;
+    const auto rows = [](cairo_surface_t* surface) {
+        return PixelRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                         cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
     };
-    long missing = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* colour = wanted + static_cast<std::ptrdiff_t>(y) * wanted_stride + x * 4;
-            if (channel_step(seen_at(x, y), colour) > colour_step && !shown_near(colour, x, y)) ++missing;
-        }
-    }
+    const bool shown = shows_picture(rows(picture), rows(expected));
     cairo_surface_destroy(picture);
-    return missing <= static_cast<long>(missing_share * width * height);
+    return shown;
 }
 
 void GtkPageWindow::reveal() {
     cancel_reveal_timers();
     stage_ = Stage::shown;
-    // The X server fills a newly exposed window with its background until the program paints it:
-    // a picture of the drawn window as that background leaves no empty frame in between.
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-    const int width = gdk_window_get_width(surface);
-    const int height = gdk_window_get_height(surface);
-    const bool alpha = gdk_visual_get_depth(gdk_window_get_visual(surface)) == 32;
-    cairo_surface_t* picture =
-        gdk_window_create_similar_surface(surface, alpha ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR, width, height);
-    cairo_t* cr = cairo_create(picture);
-    gtk_widget_draw(GTK_WIDGET(window_), cr);
-    cairo_destroy(cr);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gdk_window_set_background_pattern(surface, pattern);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(picture);
-    window_drawn_handler_ =
-        g_signal_connect_after(window_, "draw", G_CALLBACK(&GtkPageWindow::on_window_drawn), this);
-
-    gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
-    gtk_window_set_skip_pager_hint(window_, FALSE);
-    gtk_window_set_focus_on_map(window_, config_.focus);
-    int x = 0, y = 0;
-    if (config_.center) {
-        Extent size;
-        gtk_window_get_size(window_, &size.width, &size.height);
-        const Area place = place_window(size, work_area_under_pointer(window_));
-        x = place.x;
-        y = place.y;
+    if (hidden_by_opacity_) {
+        gdk_property_delete(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property));
+    } else {
+        gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nullptr, 0, 0);
     }
-    gtk_window_move(window_, x, y);
     if (config_.focus) gtk_window_present(window_);
-}
-
-// Painted in place: later exposures show what the window holds then, not the first picture.
-gboolean GtkPageWindow::on_window_drawn(GtkWidget*, cairo_t*, gpointer self) {
-    auto& window = *static_cast<GtkPageWindow*>(self);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gdk_window_set_background_pattern(gtk_widget_get_window(GTK_WIDGET(window.window_)), nullptr);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    g_signal_handler_disconnect(window.window_, window.window_drawn_handler_);
-    window.window_drawn_handler_ = 0;
-    return FALSE;
 }
 
 void GtkPageWindow::cancel_reveal_timers() {
@@ -381,6 +380,14 @@ void GtkPageWindow::cancel_reveal_timers() {
 
 void GtkPageWindow::start_dragging() {
     if (window_ == nullptr || !last_press_) return;
+    // The page asks once the press has reached it; a button already up again would leave the
+    // window following the pointer until the next press.
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+    GdkModifierType buttons{};
+    gdk_window_get_device_position(surface, pointer, nullptr, nullptr, &buttons);
+    const guint held = last_press_->button >= 1 && last_press_->button <= 5 ? GDK_BUTTON1_MASK << (last_press_->button - 1) : 0;
+    if ((buttons & held) == 0) return;
     gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button), last_press_->root_x,
                                last_press_->root_y, last_press_->time);
 }
@@ -455,6 +462,7 @@ void GtkPageWindow::on_drag_leave(GtkWidget* view, GdkDragContext* context, guin
 
 void GtkPageWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
+    g_cancellable_cancel(window.cancellable_);
     window.cancel_reveal_timers();
     window.window_ = nullptr;
     window.hooks_.bridge->detach(window);

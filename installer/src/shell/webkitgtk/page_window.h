@@ -22,11 +22,13 @@ public:
 
     GtkPageWindow(const WindowConfig& config, const ApplicationContext& context, WebKitWebContext* web_context,
                   Hooks hooks);
+    ~GtkPageWindow() override { g_object_unref(cancellable_); }
     GtkPageWindow(const GtkPageWindow&) = delete;
     GtkPageWindow& operator=(const GtkPageWindow&) = delete;
 
-    // Loads the window's page. A window that is not visible from the start is mapped where nobody
-    // sees it, so that the web view draws its page before the page asks for the window.
+    // Loads the window's page. A window that is not visible from the start is mapped at its place
+    // but unseen where the window system allows that, so that the web view draws its page before
+    // the page asks for the window.
     void open();
 
     const std::string& label() const override { return config_.label; }
@@ -38,8 +40,8 @@ public:
     void toggle_maximize() override;
 
 private:
-    // A hidden window waits off the screen; show() brings it in once the view holds a drawn page.
-    enum class Stage { unmapped, offscreen, revealing, shown };
+    // A hidden window waits mapped but unseen; show() reveals it once the view holds a drawn page.
+    enum class Stage { unmapped, unseen, revealing, shown };
 
     struct Press {
         guint button = 0;
@@ -58,15 +60,17 @@ private:
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
     static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
     static void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer);
+    static void on_script_run(GObject* view, GAsyncResult* result, gpointer);
     static void on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self);
     static void on_page_painted(GObject* view, GAsyncResult* result, gpointer self);
     static gboolean on_view_drawn(GtkWidget*, cairo_t*, gpointer self);
-    static gboolean on_window_drawn(GtkWidget*, cairo_t*, gpointer self);
     static gboolean on_reveal_check(gpointer self);
     static gboolean on_reveal_deadline(gpointer self);
 
     bool page_is_local() const;
-    void place_offscreen();
+    // Centred on the work area, where it stays.
+    void move_to_its_place();
+    void map_unseen();
     // Reveals the window once the view shows what the page has drawn; the deadline shows it regardless.
     void reveal_when_drawn();
     bool view_shows_page();
@@ -75,16 +79,17 @@ private:
 
     const WindowConfig& config_;
     Hooks hooks_;
+    GCancellable* cancellable_;  // cancelled when the window is destroyed
     GtkWindow* window_ = nullptr;  // null once destroyed
     WebKitWebView* view_ = nullptr;
     std::optional<Press> last_press_;
 
     Stage stage_ = Stage::unmapped;
+    bool hidden_by_opacity_ = false;  // unseen while clear rather than while shaped empty
     cairo_surface_t* page_picture_ = nullptr;  // the page as its own process paints it after show()
     bool looking_ = false;                     // drawing the view for view_shows_page(), not for the screen
     guint reveal_check_ = 0;                   // GLib source ids, 0 when not pending
     guint reveal_deadline_ = 0;
-    gulong window_drawn_handler_ = 0;
 };
 
 }  // namespace molvex::shell::webkitgtk

@@ -7,12 +7,13 @@ namespace molvex::shell::webkitgtk {
 
 WindowFit fit_window(Extent page, double text_scale, Area work_area) {
     if (!(text_scale > 0.0) || page.width <= 0 || page.height <= 0) return {page, 1.0};
+    const double room = std::min(static_cast<double>(work_area.width) / page.width,
+                                 static_cast<double>(work_area.height) / page.height);
     double scale = text_scale;
-    if (scale > 1.0) {
-        const double room = std::min(static_cast<double>(work_area.width) / page.width,
-                                     static_cast<double>(work_area.height) / page.height);
-        scale = std::max(1.0, std::min(scale, room));
-    }
+    if (scale > 1.0) scale = std::max(1.0, std::min(scale, room));
+    // A work area smaller than the page, as a small screen at a device scale leaves: all of the
+    // window stays on it, the page zoomed out to fit.
+    if (room > 0.0) scale = std::min(scale, room);
     const Extent window{static_cast<int>(std::lround(page.width * scale)),
                         static_cast<int>(std::lround(page.height * scale))};
     return {window, scale / text_scale};

@@ -23,7 +23,8 @@ struct WindowFit {
 
 // WebKitGTK zooms the page by the desktop's text scale. The window grows by the same factor, as far
 // as the work area has room, so that the page keeps its own size in CSS pixels; where the room runs
-// out the view zooms back by what is missing. It never shrinks below the page's size for lack of room.
+// out the view zooms back by what is missing. A work area smaller than the page itself (in GDK's
+// logical pixels, so also a screen at a device scale) shrinks window and page to fit it.
 WindowFit fit_window(Extent page, double text_scale, Area work_area);
 
 // Centred on the work area. Along an edge it does not fit, the window keeps its top, where its title
