@@ -47,11 +47,14 @@ protected:
         ASSERT_EQ(run_tool(display_.on_display("timeout 60 xdotool " + arguments)).status, 0) << "xdotool " << arguments;
     }
 
-    // The grey level (0..255) of one pixel of the window's page, or -1.
+    // The grey level (0..255) of one pixel of the window's page.
     int window_grey(const std::string& window, int x, int y) const {
         const auto run = run_tool(display_.capture(window) + " | convert miff:- -crop 1x1+" + std::to_string(x) + "+" +
                                   std::to_string(y) + " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-");
-        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+        if (run.status != 0 || run.output.empty()) {
+            reading_failed("could not read the pixel " + std::to_string(x) + "," + std::to_string(y) + " of window " + window);
+        }
+        return std::stoi(run.output);
     }
 
     // Waits for the condition, up to a bound generous for a loaded machine.

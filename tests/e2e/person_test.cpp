@@ -134,7 +134,8 @@ protected:
                                   std::to_string(static_cast<int>(to.y - from.y)) + "+" +
                                   std::to_string(static_cast<int>(from.x)) + "+" + std::to_string(static_cast<int>(from.y)) +
                                   " +repage -colorspace gray -format '%[fx:int(255*maxima)]' info:-");
-        return run.status == 0 && !run.output.empty() ? std::stoi(run.output) : -1;
+        if (run.status != 0 || run.output.empty()) reading_failed("could not read the greys of " + picture.string());
+        return std::stoi(run.output);
     }
 
     // The mean grey (0..255) of a page box in a kept picture of a window at that scale.
@@ -143,7 +144,8 @@ protected:
         const auto run = run_tool("convert " + picture.string() + " -crop " + scaled(box.width) + "x" +
                                   scaled(box.height) + "+" + scaled(box.x) + "+" + scaled(box.y) +
                                   " +repage -colorspace gray -format '%[fx:255*mean]' info:-");
-        return run.status == 0 && !run.output.empty() ? std::stod(run.output) : -1;
+        if (run.status != 0 || run.output.empty()) reading_failed("could not read the greys of " + picture.string());
+        return std::stod(run.output);
     }
 
     void save_theme(std::string_view theme) {
@@ -169,8 +171,8 @@ protected:
     }
 };
 
-// Saved theme "light", then a pick of Dark and, 0.3 s later, a second press: it acts as it would
-// long after the pick.
+// Saved theme "light", then a pick of Dark and, as soon as it shows, a second press: it acts as it
+// would long after the pick.
 TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
     struct Case {
         std::string_view name;
@@ -181,12 +183,9 @@ TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
     const std::vector<Case> cases = {
         {"another-tile", light_tile, false,
          [this](const std::string& w, Child&) {
-             // The screen keeps showing the light palette until a reveal is drawn: look once both
-             // picks have had time to end.
-             std::this_thread::sleep_for(2s);
-             settle_and_keep(w, "after-both-picks");
-             EXPECT_TRUE(bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face))
-                 << "the second pick was lost, see " << shot("after-both-picks");
+             ASSERT_NO_FATAL_FAILURE(reach(w, "after-both-picks", [&] {
+                 return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
+             }));
          }},
         {"back", first_foot_button, false,
          [this](const std::string& w, Child&) {
@@ -218,7 +217,10 @@ TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
         ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-2-appearance", [&] {
             return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
         }));
-        ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, dark_tile, 1.0) + " sleep 0.3 " + xdotool_click(w, c.second, 1.0)));
+        // The second press follows as soon as the first pick shows, so that it cannot pass for lost.
+        ASSERT_NO_FATAL_FAILURE(click(w, dark_tile));
+        ASSERT_TRUE(eventually([&] { return !bright(w, title_bar); }, std::chrono::seconds(10))) << "the pick of Dark never showed";
+        ASSERT_NO_FATAL_FAILURE(click(w, c.second));
         ASSERT_NO_FATAL_FAILURE(c.check(w, setup));
     };
     for (const Case& c : cases) {

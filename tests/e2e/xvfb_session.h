@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,14 @@ struct ToolRun {
     int status = -1;
     std::string output;
 };
+
+// A reading of the screen that could not be taken ends the test with what went wrong, so that no
+// stand-in value can satisfy a check; GoogleTest reports it as the test's failure.
+struct ReadingFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void reading_failed(const std::string& what) { throw ReadingFailed(what); }
 
 inline ToolRun run_tool(const std::string& command) {
     ToolRun run;
@@ -214,11 +223,13 @@ public:
     // Ids of the windows titled "Molvex Setup" that a person can see, one a line: a window mapped
     // while it waits for its page has an empty shape or is fully transparent.
     std::string visible_setup_windows() const {
-        return run_tool(on_display(
-                            "sh -c 'for w in $(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\" "
-                            "2>/dev/null); do timeout 10 xwininfo -shape -id $w | grep -q \"shape extents:  0x0\" && continue; "
-                            "timeout 10 xprop -id $w _NET_WM_WINDOW_OPACITY | grep -q \"= 0$\" && continue; echo $w; done'"))
-            .output;
+        // xdotool's search ends with 1 when it finds nothing; anything else is a search that failed.
+        const ToolRun run = run_tool(on_display(
+            "sh -c 'ids=$(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\"); [ $? -le 1 ] || exit 3; "
+            "for w in $ids; do timeout 10 xwininfo -shape -id $w | grep -q \"shape extents:  0x0\" && continue; "
+            "timeout 10 xprop -id $w _NET_WM_WINDOW_OPACITY | grep -q \"= 0$\" && continue; echo $w; done'"));
+        if (run.status != 0) reading_failed("xdotool could not search the windows of display " + name_);
+        return run.output;
     }
 
     // The shadow margins round a decorated window's page: left, right, top, bottom.
@@ -258,12 +269,16 @@ public:
 
     // A digest of the page's pixels, or of the whole screen's for "root".
     std::string picture(const std::string& window) const {
-        return run_tool(capture(window) + " | convert miff:- rgb:- | md5sum").output;
+        const ToolRun run = run_tool(capture(window) + " | convert miff:- -format '%#' info:-");
+        if (run.status != 0 || run.output.empty()) reading_failed("could not take a picture of window " + window);
+        return run.output;
     }
 
-    // A PNG of the window's page, or of the whole screen for "root"; false when the capture failed.
-    bool screenshot(const std::string& window, const fs::path& file) const {
-        return run_tool(capture(window) + " | convert miff:- " + file.string()).status == 0;
+    // Keeps a PNG of the window's page, or of the whole screen for "root".
+    void screenshot(const std::string& window, const fs::path& file) const {
+        if (run_tool(capture(window) + " | convert miff:- " + file.string()).status != 0) {
+            reading_failed("could not keep a picture of window " + window + " as " + file.string());
+        }
     }
 
 private:
