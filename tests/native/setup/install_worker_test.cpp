@@ -305,18 +305,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, OccupiedFolder, ::testing::Values(
     OccupiedCase{{}, "D:\\New", "D:\\New"}));
 
 TEST_F(PerformInstall, LeftoversAtTheTemporaryNamesGoAsThemselves) {
+    enum class Leftover { folder, link_to_a_folder, read_only_file };
     const std::string folder = "C:\\Program Files\\Molvex";
     const std::string outside = "C:\\Outside\\kept.txt";
     for (const char* name : {"Molvex.exe.new", "uninstall.exe.new"}) {
-        for (const bool link : {false, true}) {
+        for (const Leftover kind : {Leftover::folder, Leftover::link_to_a_folder, Leftover::read_only_file}) {
             const std::string leftover = folder + "\\" + name;
-            SCOPED_TRACE(leftover + (link ? " (link to a folder)" : " (folder)"));
+            SCOPED_TRACE(leftover + " as leftover kind " + std::to_string(static_cast<int>(kind)));
             write_file(outside, {'k'});
-            if (link) {
-                ASSERT_TRUE(platform::create_directories(folder));
-                std::filesystem::create_directory_symlink(host("C:\\Outside"), host(leftover));
-            } else {
-                write_file(leftover + "\\deeper\\inside.txt", {'i'});
+            switch (kind) {
+                case Leftover::folder:
+                    write_file(leftover + "\\deeper\\inside.txt", {'i'});
+                    break;
+                case Leftover::link_to_a_folder:
+                    ASSERT_TRUE(platform::create_directories(folder));
+                    std::filesystem::create_directory_symlink(host("C:\\Outside"), host(leftover));
+                    break;
+                case Leftover::read_only_file:
+                    write_file(leftover, {'r'});
+                    make_read_only(leftover);
+                    break;
             }
 
             auto answer = install(folder);
