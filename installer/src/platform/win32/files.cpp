@@ -40,11 +40,6 @@ std::wstring child_of(const std::wstring& folder, std::wstring_view name) {
     return child.append(name);
 }
 
-bool same_name(std::wstring_view a, std::wstring_view b) {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 // The longest path the system names, in UTF-16 code units: no answer needs a larger buffer.
 constexpr std::size_t longest_path = 32767;
 
@@ -70,7 +65,8 @@ Result<bool> is_named(HANDLE handle, std::wstring_view expected) {
         return last_error();
     }
     const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
-    return same_name(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)), expected);
+    return win32_backend::same_ignoring_case(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)),
+                                             expected);
 }
 
 // A folder held open so that its entries can be opened relative to it; name is name_of(handle).
