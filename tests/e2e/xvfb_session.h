@@ -159,6 +159,12 @@ public:
         }
         ::close(fds[0]);
         name_ = ":" + number;
+        // A server that ended a moment ago with this number may still hold its socket: nothing is
+        // started on the display before it answers.
+        for (const auto until = Clock::now() + 30s; run_tool(on_display("timeout 10 xdpyinfo >/dev/null 2>&1")).status != 0;) {
+            ASSERT_LT(Clock::now(), until) << "display " << name_ << " never answered: " << read_text(artifacts / "xvfb.err");
+            std::this_thread::sleep_for(100ms);
+        }
         const std::vector<std::string> env = {"DISPLAY=" + name_, "WAYLAND_DISPLAY"};
         switch (desktop) {
             case Desktop::bare:

@@ -79,7 +79,8 @@ protected:
     void SetUp() override {
         fs::create_directories(artifacts_);
         ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing: bash scripts/setup-deps.sh installs it";
-        ASSERT_NO_FATAL_FAILURE(xvfb_.start(artifacts_));
+        // The backend's own wiring, on a bare server as its positions and sizes assume.
+        ASSERT_NO_FATAL_FAILURE(xvfb_.start(artifacts_, molvex::e2e::Desktop::bare));
     }
     void TearDown() override { fs::remove_all(artifacts_); }
 

@@ -72,7 +72,8 @@ protected:
         std::filesystem::create_directories(artifacts_);
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
         display_.emplace();
-        display_->start(artifacts_);
+        // What the engine does with presses and keys, with no window manager to hold the focus back.
+        display_->start(artifacts_, molvex::e2e::Desktop::bare);
         if (display_->name().empty()) return;
         setenv("DISPLAY", display_->name().c_str(), 1);
         setenv("GDK_BACKEND", "x11", 1);

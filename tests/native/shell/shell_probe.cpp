@@ -1,6 +1,9 @@
 // A tiny program on the real shell for the backend tests: it serves the test pages, answers a few
 // commands and prints, one JSON object a line, every call, permission question and run event.
 #include <brotli/encode.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -59,6 +62,29 @@ struct TestPages {
     }
 };
 
+// A window mapped but kept from sight while it waits for its page: an empty shape, or one that a
+// compositing manager is told to draw fully clear.
+bool kept_from_sight(GdkWindow* surface) {
+    Display* display = GDK_WINDOW_XDISPLAY(surface);
+    const Window id = GDK_WINDOW_XID(surface);
+    Bool bounding = False, clip = False;
+    int bx = 0, by = 0, cx = 0, cy = 0;
+    unsigned bw = 0, bh = 0, cw = 0, ch = 0;
+    if (XShapeQueryExtents(display, id, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch) && bounding &&
+        (bw == 0 || bh == 0)) {
+        return true;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, id, XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False), 0, 1,
+                                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success;
+    const bool clear = read && data != nullptr && count == 1 && *reinterpret_cast<unsigned long*>(data) == 0;
+    if (data != nullptr) XFree(data);
+    return clear;
+}
+
 // What the test's own window looks like to GTK, for the page to report.
 Json window_state(const std::string& title) {
     GList* toplevels = gtk_window_list_toplevels();
@@ -74,7 +100,8 @@ Json window_state(const std::string& title) {
         GdkRGBA background{};
         webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window))), &background);
         char* colour = gdk_rgba_to_string(&background);
-        const bool mapped = gtk_widget_get_mapped(GTK_WIDGET(window));
+        const bool mapped = gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+                            !kept_from_sight(gtk_widget_get_window(GTK_WIDGET(window)));
         const bool inside = x + width > screen.x && y + height > screen.y && x < screen.x + screen.width &&
                             y < screen.y + screen.height;
         state = {{"found", true},
