@@ -2,6 +2,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.mjs';
+import { centre, circles } from './theme-reveal.mjs';
 
 const root = (page) =>
   page.evaluate(() => ({
@@ -13,21 +14,6 @@ const reveals = (page) =>
   page.evaluate(() => window.__test.animations.filter((a) => a.options && a.options.pseudoElement === '::view-transition-new(root)'));
 
 const transitions = (page) => page.evaluate(() => window.__test.transitions.length);
-
-/** [radius, x, y] of the reveal's first and last circle. */
-function circles(reveal) {
-  return reveal.keyframes.clipPath.map((text) => {
-    const m = /^circle\(([\d.]+)px at ([\d.]+)px ([\d.]+)px\)$/.exec(text);
-    assert.ok(m, text);
-    return m.slice(1).map(Number);
-  });
-}
-
-/** The middle of the element, as a person would aim at it. */
-async function centre(d, locator) {
-  const box = await locator.boundingBox();
-  return [box.x + box.width / 2, box.y + box.height / 2];
-}
 
 /** Waits for the reveal's circle to start and holds it `ms` into its 700 ms. */
 const holdReveal = (d, ms) =>

@@ -2,6 +2,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { INSTALL_INFO, useBrowser } from './harness.mjs';
+import { circles } from './theme-reveal.mjs';
 
 const root = (page) =>
   page.evaluate(() => ({
@@ -17,21 +18,6 @@ const transitions = (page) => page.evaluate(() => window.__test.transitions.leng
 /** Waits until the reveal's view transition has run its update step and ended. */
 const transitionsDone = (page) =>
   page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.pseudoElement !== '::view-transition-new(root)'));
-
-/** [radius, x, y] of the reveal's first and last circle. */
-function circles(reveal) {
-  return reveal.keyframes.clipPath.map((text) => {
-    const m = /^circle\(([\d.]+)px at ([\d.]+)px ([\d.]+)px\)$/.exec(text);
-    assert.ok(m, text);
-    return m.slice(1).map(Number);
-  });
-}
-
-/** The middle of the element, as a person would aim at it. */
-async function centre(d, locator) {
-  const box = await locator.boundingBox();
-  return [box.x + box.width / 2, box.y + box.height / 2];
-}
 
 const tile = (d, value) => d.page.locator(`.theme-tile[data-value="${value}"]`);
 describe('theme', () => {

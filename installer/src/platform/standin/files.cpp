@@ -503,8 +503,16 @@ Status rename_to_new_name(std::string_view from, std::string_view to) {
     if (!source_info) return fail(source_info.error().code);
     // Moving a file needs every opener's delete sharing; a running image is not an opener.
     if (!openers_allow(id_of(*source_info), share::remove)) return fail(win32::ERROR_SHARING_VIOLATION);
+    return standin::move_to_free_name(*source, *target);
+}
+
+}  // namespace molvex::platform
+
+namespace molvex::platform::standin {
+
+Status move_to_free_name(const std::string& from, const std::string& to) {
     // The host refuses an existing target in the same call, so nothing can appear there between.
-    if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return fail(win32::ERROR_ALREADY_EXISTS);
         if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
         if (errno == EXDEV) return fail(win32::ERROR_NOT_SAME_DEVICE);
@@ -513,4 +521,4 @@ Status rename_to_new_name(std::string_view from, std::string_view to) {
     return {};
 }
 
-}  // namespace molvex::platform
+}  // namespace molvex::platform::standin

@@ -25,6 +25,10 @@ inline std::unexpected<OsError> fail_errno(int error) { return fail(win32_code(e
 // folder exists, else ERROR_PATH_NOT_FOUND.
 std::uint32_t missing_code(const std::string& host);
 
+// Moves a host entry to a name that must be free, as a rename without replacing does on Windows:
+// ERROR_ALREADY_EXISTS when the name is taken, ERROR_PATH_NOT_FOUND when a folder is missing.
+Status move_to_free_name(const std::string& from, const std::string& to);
+
 // The host file name that stores a Windows name: "%", "/" and a leading "." written as %XX,
 // so that any name fits in one host file name and none collides with the machine's own files.
 std::string to_host_name(std::string_view name);

@@ -2,8 +2,6 @@
 // link to the image leads to.
 #include "platform/running_image.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -31,13 +29,7 @@ Status RunningImage::move_to_new_name(std::string_view from, std::string_view to
     if (::lstat(source->c_str(), &named) != 0) return fail(standin::missing_code(*source));
     const FileIdentity found{static_cast<std::uint64_t>(named.st_dev), static_cast<std::uint64_t>(named.st_ino)};
     if (!(found == identity_)) return fail(win32::ERROR_FILE_NOT_FOUND);
-    if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return fail(win32::ERROR_ALREADY_EXISTS);
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        if (errno == EXDEV) return fail(win32::ERROR_NOT_SAME_DEVICE);
-        return fail_errno(errno);
-    }
-    return {};
+    return standin::move_to_free_name(*source, *target);
 }
 
 }  // namespace molvex::platform
