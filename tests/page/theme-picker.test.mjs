@@ -2,18 +2,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser } from './harness.mjs';
-import { centre, circles } from './theme-reveal.mjs';
-
-const root = (page) =>
-  page.evaluate(() => ({
-    pref: document.documentElement.getAttribute('data-pref'),
-    theme: document.documentElement.getAttribute('data-theme'),
-  }));
-
-const reveals = (page) =>
-  page.evaluate(() => window.__test.animations.filter((a) => a.options && a.options.pseudoElement === '::view-transition-new(root)'));
-
-const transitions = (page) => page.evaluate(() => window.__test.transitions.length);
+import { centre, circles, reveals, root, transitions } from './theme-reveal.mjs';
 
 /** Waits for the reveal's circle to start and holds it `ms` into its 700 ms. */
 const holdReveal = (d, ms) =>

@@ -1,5 +1,19 @@
-// What the theme tests read of a reveal and aim at on the page.
+// What the theme tests read of the page's palette and its reveals, and where they aim.
 import assert from 'node:assert/strict';
+
+/** The stored preference and the palette in use, as the document carries them. */
+export const root = (page) =>
+  page.evaluate(() => ({
+    pref: document.documentElement.getAttribute('data-pref'),
+    theme: document.documentElement.getAttribute('data-theme'),
+  }));
+
+/** The reveals played so far: animations of the new view's picture. */
+export const reveals = (page) =>
+  page.evaluate(() => window.__test.animations.filter((a) => a.options && a.options.pseudoElement === '::view-transition-new(root)'));
+
+/** How many view transitions the page has started. */
+export const transitions = (page) => page.evaluate(() => window.__test.transitions.length);
 
 /** [radius, x, y] of the reveal's first and last circle. */
 export function circles(reveal) {

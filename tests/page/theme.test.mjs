@@ -2,18 +2,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { INSTALL_INFO, useBrowser } from './harness.mjs';
-import { circles } from './theme-reveal.mjs';
-
-const root = (page) =>
-  page.evaluate(() => ({
-    pref: document.documentElement.getAttribute('data-pref'),
-    theme: document.documentElement.getAttribute('data-theme'),
-  }));
-
-const reveals = (page) =>
-  page.evaluate(() => window.__test.animations.filter((a) => a.options && a.options.pseudoElement === '::view-transition-new(root)'));
-
-const transitions = (page) => page.evaluate(() => window.__test.transitions.length);
+import { circles, reveals, root, transitions } from './theme-reveal.mjs';
 
 /** Waits until the reveal's view transition has run its update step and ended. */
 const transitionsDone = (page) =>
