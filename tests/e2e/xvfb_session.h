@@ -166,31 +166,40 @@ public:
             std::this_thread::sleep_for(100ms);
         }
         const std::vector<std::string> env = {"DISPLAY=" + name_, "WAYLAND_DISPLAY"};
+        std::vector<std::string> wm_command;
         switch (desktop) {
             case Desktop::bare:
                 return;
             case Desktop::mutter:
                 // GNOME's window manager in X11 mode, compositing; it wants a session bus.
-                wm_.emplace(std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11",
-                                                     "--replace", "--sm-disable"},
-                            env, artifacts / "wm");
+                wm_command = {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11", "--replace", "--sm-disable"};
                 break;
             case Desktop::xfwm4:
                 // Xfce's, with its compositor; it reads its settings over a session bus.
-                wm_.emplace(std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=on"},
-                            env, artifacts / "wm");
+                wm_command = {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=on"};
                 break;
             case Desktop::openbox:
             case Desktop::openbox_picom:
-                wm_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, env, artifacts / "wm");
+                wm_command = {"/usr/bin/openbox", "--sm-disable"};
                 break;
         }
+        // Now and then, with other tests' servers starting and ending beside it, mutter cannot open
+        // a display that answers every other client ("Unable to open display"). A window manager
+        // that ends before it took the screen is started again, twice at most; each start keeps
+        // its own log (wm, wm-2, wm-3).
         const auto until = Clock::now() + 60s;
+        std::string log = "wm";
+        wm_.emplace(wm_command, env, artifacts / log);
         // A window manager announces itself on the root window.
-        while (run_tool(on_display("timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")).output.find("window id") ==
-               std::string::npos) {
-            ASSERT_TRUE(wm_->running()) << "the window manager ended: " << read_text(artifacts / "wm.err");
-            ASSERT_LT(Clock::now(), until) << "the window manager never took the screen: " << read_text(artifacts / "wm.err");
+        for (int start = 1; run_tool(on_display("timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"))
+                                .output.find("window id") == std::string::npos;) {
+            if (!wm_->running()) {
+                ASSERT_LT(start, 3) << "the window manager ended: " << read_text(artifacts / (log + ".err"));
+                log = "wm-" + std::to_string(++start);
+                wm_.emplace(wm_command, env, artifacts / log);
+            }
+            ASSERT_LT(Clock::now(), until) << "the window manager never took the screen: "
+                                           << read_text(artifacts / (log + ".err"));
             std::this_thread::sleep_for(100ms);
         }
         if (desktop == Desktop::openbox_picom) {
