@@ -18,6 +18,7 @@ namespace molvex::platform {
 
 using win32_backend::Handle;
 using win32_backend::last_error;
+using win32_backend::rename_by_handle;
 using win32_backend::wide;
 
 namespace {
@@ -292,18 +293,6 @@ Status remove_existing_entry(const std::wstring& path) {
 constexpr auto rename_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 constexpr DWORD rename_replace_existing = 0x1, rename_ignore_read_only = 0x40;
 
-bool rename_by_handle(HANDLE handle, const std::wstring& target, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
-    // FILE_RENAME_INFO ends in the name, NUL-terminated; the buffer is sized for it.
-    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    std::memcpy(info, &flags, sizeof flags);
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::copy(target.begin(), target.end(), info->FileName);
-    info->FileName[target.size()] = L'\0';
-    return ::SetFileInformationByHandle(handle, kind, info, static_cast<DWORD>(buffer.size()));
-}
-
 // Takes the read-only attribute off the file at the path, opened as itself; false when there is
 // none to take off.
 bool read_only_taken_off(const std::wstring& path) {
@@ -552,8 +541,7 @@ Result<FolderLocation> folder_location(std::string_view path) {
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(ERROR_DIRECTORY);
     auto final_path = final_path_of(handle->get());
     if (!final_path) return std::unexpected(final_path.error());
-    return FolderLocation{std::move(*final_path),
-                          {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow}};
+    return FolderLocation{std::move(*final_path), win32_backend::identity_of(info)};
 }
 
 Status rename_to_new_name(std::string_view from, std::string_view to) {

@@ -1,9 +1,6 @@
 // Win32: the running program's file, known by volume serial number and file index.
 #include "platform/running_image.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/win32/wide.h"
@@ -19,7 +16,7 @@ namespace {
 Result<FileIdentity> identity_of(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(handle, &info)) return last_error();
-    return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return win32_backend::identity_of(info);
 }
 
 }  // namespace
@@ -48,18 +45,8 @@ Status RunningImage::move_to_new_name(std::string_view from, std::string_view to
     if (!identity) return std::unexpected(identity.error());
     if (!(*identity == identity_)) return fail(ERROR_FILE_NOT_FOUND);
 
-    const std::wstring target = wide(to);
-    // FILE_RENAME_INFO ends in the name, NUL-terminated; the buffer is sized for it.
-    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::copy(target.begin(), target.end(), info->FileName);
-    info->FileName[target.size()] = L'\0';
-    if (!::SetFileInformationByHandle(entry.get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
-        return last_error();
-    }
+    // Without ReplaceIfExists: a name taken meanwhile fails the move.
+    if (!win32_backend::rename_by_handle(entry.get(), wide(to), FileRenameInfo, 0)) return last_error();
     return {};
 }
 

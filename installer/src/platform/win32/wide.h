@@ -7,10 +7,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/scoped_handle.h"
 #include "platform/utf16.h"
 
@@ -38,6 +43,24 @@ inline int compare_ignoring_case(std::wstring_view a, std::wstring_view b) {
 }
 inline bool same_ignoring_case(std::wstring_view a, std::wstring_view b) {
     return compare_ignoring_case(a, b) == CSTR_EQUAL;
+}
+
+// A file's identity as GetFileInformationByHandle reports it: volume serial number and file index.
+inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Renames the entry behind the handle; `flags` stand where the classic call has ReplaceIfExists.
+inline bool rename_by_handle(HANDLE handle, const std::wstring& target, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
+    // FILE_RENAME_INFO ends in the name, NUL-terminated; the buffer is sized for it.
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    std::memcpy(info, &flags, sizeof flags);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), info->FileName);
+    info->FileName[target.size()] = L'\0';
+    return ::SetFileInformationByHandle(handle, kind, info, static_cast<DWORD>(buffer.size()));
 }
 
 // The calling thread's last error as a failed result.
