@@ -84,7 +84,7 @@ std::vector<Parsed> parse(std::string_view path) {
 // A drive or UNC path behind a verbatim ("\\?\") or device ("\\.\") prefix, in plain form.
 std::string without_local_prefix(std::string_view path) {
     const Prefix prefix = prefix_of(path);
-    if (prefix.kind == Prefix::Kind::verbatim_unc) return "\\\\" + std::string(path.substr(8));
+    if (prefix.kind == Prefix::Kind::verbatim_unc) return "\\\\" + std::string(path.substr(verbatim_unc_prefix.size()));
     const bool local = prefix.kind == Prefix::Kind::verbatim_drive || prefix.kind == Prefix::Kind::device;
     if (local && path.size() >= 6 && is_drive_letter(path[4]) && path[5] == ':') return std::string(path.substr(4));
     return std::string(path);
@@ -99,7 +99,7 @@ Prefix prefix_of(std::string_view path) {
     if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
         if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
             const std::string_view rest = path.substr(4);
-            if (path[2] == '?' && is_unc_marker(rest)) return unc_prefix(path, 8, K::verbatim_unc);
+            if (path[2] == '?' && is_unc_marker(rest)) return unc_prefix(path, verbatim_unc_prefix.size(), K::verbatim_unc);
             if (path[2] == '?' && rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == ':') {
                 return {K::verbatim_drive, 6, {}, {}};
             }
@@ -164,6 +164,15 @@ std::string full_form(std::string_view path) {
         out += names[i];
     }
     return out;
+}
+
+bool is_verbatim(std::string_view path) { return path.starts_with(verbatim_prefix); }
+
+std::string verbatim(std::string_view full_path) {
+    if (prefix_of(full_path).kind == Prefix::Kind::unc) {
+        return std::string(verbatim_unc_prefix) + std::string(full_path.substr(2));
+    }
+    return std::string(verbatim_prefix) + std::string(full_path);
 }
 
 std::string_view without_trailing_dots_and_blanks(std::string_view name) {

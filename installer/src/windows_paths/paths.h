@@ -11,7 +11,13 @@ namespace molvex::windows_paths {
 
 inline bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// What a path starts with. The verbatim and device prefixes carry their own root.
+// The verbatim prefix, which hands the rest of a path to the file system as written, and its form
+// for a network path.
+inline constexpr std::string_view verbatim_prefix = R"(\\?\)";
+inline constexpr std::string_view verbatim_unc_prefix = R"(\\?\UNC\)";
+
+// What a path starts with. The verbatim and device prefixes carry their own root. The verbatim
+// kinds take either separator; is_verbatim tells the spelling that Windows passes through.
 struct Prefix {
     enum class Kind {
         none,
@@ -55,6 +61,14 @@ bool has_parent(std::string_view path);
 // dropped from every name, no trailing separator after a name, and a drive or UNC path behind
 // "\\?\" or "\\.\" written plainly. Other texts are returned unchanged.
 std::string full_form(std::string_view path);
+
+// Whether Windows takes the path verbatim: it starts with "\\?\" in backslashes. Written with
+// forward slashes the prefix makes a device path, whose names are resolved as usual.
+bool is_verbatim(std::string_view path);
+
+// The verbatim form of a full path: "\\server\share\…" as "\\?\UNC\server\share\…", any other
+// text behind "\\?\".
+std::string verbatim(std::string_view full_path);
 
 // A name as Windows opens it: trailing dots and blanks dropped, so "Windows. " opens "Windows".
 std::string_view without_trailing_dots_and_blanks(std::string_view name);

@@ -40,6 +40,13 @@ TEST_F(MachinePaths, WindowsNamesMapIntoTheMachine) {
         {"\\\\?\\C:\\Windows", "/drives/c/Windows"},
         {"\\\\.\\C:\\Windows", "/drives/c/Windows"},
         {"\\\\?\\UNC\\server\\share\\folder", "/unc/Server/Share/Folder"},
+        // Verbatim only in backslashes: names keep their trailing dots and blanks. Any other spelling
+        // of the prefix makes a device path, whose names lose them.
+        {"\\\\?\\C:\\Temp\\name. .", "/drives/c/Temp/name. ."},
+        {"\\\\?\\UNC\\server\\share\\name. .", "/unc/Server/Share/name. ."},
+        {"//?/C:/Temp/name. .", "/drives/c/Temp/name"},
+        {"\\\\?/C:\\Temp\\name. .", "/drives/c/Temp/name"},
+        {"\\\\.\\C:\\Temp\\name. .", "/drives/c/Temp/name"},
         {"\\\\SERVER\\share\\Folder\\file.txt", "/unc/Server/Share/Folder/file.txt"},
     };
     for (const auto& c : cases) {
@@ -73,6 +80,9 @@ TEST_F(MachinePaths, BadNamesFailWithTheirWin32Codes) {
         {std::string_view("C:\\nul\0byte", 11), win32::ERROR_INVALID_NAME},
         {"\\\\.\\PIPE\\x", win32::ERROR_FILE_NOT_FOUND},
         {"\\\\?\\Volume{1}\\x", win32::ERROR_FILE_NOT_FOUND},
+        {"//?/UNC/server/share/x", win32::ERROR_FILE_NOT_FOUND},
+        {"\\\\.\\", win32::ERROR_INVALID_NAME},
+        {"\\\\.", win32::ERROR_INVALID_NAME},
     };
     for (const auto& c : cases) {
         auto host = host_path(c.windows);

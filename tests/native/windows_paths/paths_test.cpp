@@ -88,6 +88,19 @@ TEST(WindowsPaths, PrefixKinds) {
     }
 }
 
+TEST(WindowsPaths, VerbatimOnlyInBackslashes) {
+    for (const char* yes : {R"(\\?\C:\Molvex)", R"(\\?\UNC\server\share)", R"(\\?\Volume{1}\)"}) {
+        EXPECT_TRUE(is_verbatim(yes)) << yes;
+    }
+    for (const char* no : {"//?/C:/Molvex", R"(\\?/C:\Molvex)", R"(/\?\C:\Molvex)", R"(\\.\C:\Molvex)", R"(\\?)", "",
+                           R"(C:\Molvex)"}) {
+        EXPECT_FALSE(is_verbatim(no)) << no;
+    }
+    EXPECT_EQ(verbatim(R"(C:\Program Files\Molvex)"), R"(\\?\C:\Program Files\Molvex)");
+    EXPECT_EQ(verbatim(R"(\\server\share\Molvex)"), R"(\\?\UNC\server\share\Molvex)");
+    EXPECT_EQ(verbatim(R"(\\server\share)"), R"(\\?\UNC\server\share)");
+}
+
 TEST(WindowsPaths, FullFormResolvesAsWindowsOpensThePath) {
     const struct {
         const char* path;

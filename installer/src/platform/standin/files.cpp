@@ -19,6 +19,7 @@
 #include "platform/standin/internal.h"
 #include "platform/standin/machine.h"
 #include "platform/utf16.h"
+#include "windows_paths/paths.h"
 
 namespace molvex::platform {
 
@@ -418,9 +419,7 @@ Result<std::string> canonical_path(std::string_view path) {
     if (!host) return fail(host.error().code);
     char real[PATH_MAX];
     if (!::realpath(host->c_str(), real)) return fail_on(*host, errno);
-    const std::string name = standin::windows_path(real);
-    if (name.starts_with("\\\\")) return "\\\\?\\UNC\\" + name.substr(2);
-    return "\\\\?\\" + name;
+    return windows_paths::verbatim(standin::windows_path(real));
 }
 
 Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to, std::uint32_t share_mode) {
@@ -486,9 +485,9 @@ Result<FolderLocation> folder_location(std::string_view path) {
     const auto length = ::readlink(("/proc/self/fd/" + std::to_string(folder.get())).c_str(), real, sizeof real);
     if (length < 0) return fail_errno(errno);
     if (static_cast<std::size_t>(length) == sizeof real) return fail(win32::ERROR_FILENAME_EXCED_RANGE);
-    const std::string name = standin::windows_path(std::string_view(real, static_cast<std::size_t>(length)));
     FolderLocation location;
-    location.final_path = name.starts_with("\\\\") ? "\\\\?\\UNC\\" + name.substr(2) : "\\\\?\\" + name;
+    location.final_path =
+        windows_paths::verbatim(standin::windows_path(std::string_view(real, static_cast<std::size_t>(length))));
     location.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     return location;
 }

@@ -163,18 +163,26 @@ Result<PathStart> path_start(std::string_view path) {
         if (!folder) return fail(folder.error().code);
         return PathStart{std::move(*folder), path.substr(prefix.length), verbatim};
     };
-    // Only backslashes make a path verbatim (\\?\C:\… or \\?\UNC\server\share\…); "//?/" is read
-    // as a device path.
-    if (path.starts_with("\\\\?\\")) {
-        return prefix.kind == windows_paths::Prefix::Kind::verbatim_unc ? on_share(true) : on_drive(path.substr(4), true);
+    using Kind = windows_paths::Prefix::Kind;
+    if (windows_paths::is_verbatim(path)) {
+        return prefix.kind == Kind::verbatim_unc ? on_share(true)
+                                                 : on_drive(path.substr(windows_paths::verbatim_prefix.size()), true);
     }
-    if (path.size() >= 3 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
-        (path.size() == 3 || is_separator(path[3]))) {
-        // Device path: only drives name files here; other devices do not exist on this machine.
+    switch (prefix.kind) {
+    case Kind::unc:
+        return on_share(false);
+    case Kind::device:
+    case Kind::verbatim:
+    case Kind::verbatim_drive:
+    case Kind::verbatim_unc:
+        // A device path: "\\.\", or "\\?\" written with a forward slash ("//?/"). Only drives name
+        // files here; other devices do not exist on this machine.
         if (path.size() <= 4) return fail(win32::ERROR_INVALID_NAME);
         return on_drive(path.substr(4), false);
+    case Kind::none:
+    case Kind::drive:
+        break;
     }
-    if (prefix.kind == windows_paths::Prefix::Kind::unc) return on_share(false);
     return on_drive(path, false);
 }
 

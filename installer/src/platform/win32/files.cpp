@@ -329,7 +329,7 @@ Result<std::string> object_path(HANDLE handle) {
     const auto& name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data())->Name;
     const std::wstring_view text(name.Buffer, name.Length / sizeof(wchar_t));
     if (!text.starts_with(L"\\??\\")) return fail(ERROR_MORE_DATA);
-    return win32_backend::narrow_exact(L"\\\\?\\" + std::wstring(text.substr(4)));
+    return std::string(windows_paths::verbatim_prefix) + win32_backend::narrow_exact(text.substr(4));
 }
 
 // The handle's final path, links resolved. Too small a buffer is answered with the size needed,
