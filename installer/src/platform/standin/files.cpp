@@ -67,8 +67,8 @@ std::vector<FileId> running_images() {
     return images;
 }
 
-// The code for a failed call on an existing path's name: a missing name or folder as Windows
-// tells them apart, anything else as mapped.
+// The code for a failed call on a path's name: a missing name or folder as Windows tells them
+// apart, anything else as mapped.
 std::unexpected<OsError> fail_on(const std::string& host, int error) {
     if (error == ENOENT || error == ENOTDIR) return fail(missing_code(host));
     return fail_errno(error);
@@ -212,11 +212,7 @@ Result<HostFile> create_new(const std::string& host) {
     }
     // Windows has no execute permission bit, so every file the machine creates can be started.
     HostFile fd(::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        if (errno == EEXIST) return fail(win32::ERROR_FILE_EXISTS);
-        return fail_errno(errno);
-    }
+    if (!fd) return fail_on(host, errno);
     return fd;
 }
 
@@ -264,10 +260,7 @@ public:
         if (::lstat(target->c_str(), &target_info) == 0 && !(id_of(target_info) == id_of(own))) {
             if (const Status removable = check_removable(target_info, running_images()); !removable) return removable;
         }
-        if (::rename(host_.c_str(), target->c_str()) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-            return fail_errno(errno);
-        }
+        if (::rename(host_.c_str(), target->c_str()) != 0) return fail_on(*target, errno);
         host_ = std::move(*target);
         return {};
     }
@@ -317,8 +310,8 @@ Result<std::vector<std::string>> list_directory(std::string_view path) {
             struct stat info {};
             if (::stat(host->c_str(), &info) == 0) return fail(win32::ERROR_DIRECTORY);
         }
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        return fail_errno(errno);
+        // Windows looks for a name in the folder, so a missing folder is a missing path.
+        return fail_on(standin::join_host(*host, "*"), errno);
     }
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -513,9 +506,7 @@ Status move_to_free_name(const std::string& from, const std::string& to) {
     // The host refuses an existing target in the same call, so nothing can appear there between.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return fail(win32::ERROR_ALREADY_EXISTS);
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        if (errno == EXDEV) return fail(win32::ERROR_NOT_SAME_DEVICE);
-        return fail_errno(errno);
+        return fail_on(to, errno);
     }
     return {};
 }

@@ -279,11 +279,11 @@ std::expected<void, TreeDeleteFailure> remove_tree(Entry top, const std::string&
     return {};
 }
 
-// Removes what the name holds as itself: a file, or a link or junction without following it.
-// A real folder is refused, as opening one for writing is. A missing name is fine.
-Status remove_existing_entry(const std::wstring& path) {
+// Removes what the name holds as itself, read-only or not: a file, or a link or junction without
+// following it. A real folder is refused, as opening one for writing is.
+Status remove_entry(const std::wstring& path) {
     auto opened = open_last(path, share_all);
-    if (!opened) return opened.error().code == ERROR_FILE_NOT_FOUND ? Status{} : Status(std::unexpected(opened.error()));
+    if (!opened) return std::unexpected(opened.error());
     if (opened->second.is_folder()) return fail(ERROR_ACCESS_DENIED);
     return remove_by_handle(opened->second.handle.get());
 }
@@ -304,7 +304,10 @@ bool read_only_taken_off(const std::wstring& path) {
 
 // A file created new for writing, with DELETE access so that it can be renamed by its handle.
 Result<Handle> create_new(const std::wstring& path, DWORD share_mode) {
-    if (const Status removed = remove_existing_entry(path); !removed) return std::unexpected(removed.error());
+    // A missing name is fine: there is nothing to remove first.
+    if (const Status removed = remove_entry(path); !removed && removed.error().code != ERROR_FILE_NOT_FOUND) {
+        return std::unexpected(removed.error());
+    }
     Handle handle(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, share_mode, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle) return last_error();
@@ -472,12 +475,7 @@ Status rename_replace(std::string_view from, std::string_view to) {
     return {};
 }
 
-Status delete_file(std::string_view path) {
-    auto opened = open_last(wide(path), share_all);
-    if (!opened) return std::unexpected(opened.error());
-    if (opened->second.is_folder()) return fail(ERROR_ACCESS_DENIED);
-    return remove_by_handle(opened->second.handle.get());
-}
+Status delete_file(std::string_view path) { return remove_entry(wide(path)); }
 
 std::expected<void, TreeDeleteFailure> delete_tree(std::string_view path) {
     const std::string named(path);
