@@ -7,6 +7,7 @@
 
 #include "main/launch_app.h"
 #include "platform/files.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "setup/close_running.h"
 #include "system/queries.h"
@@ -20,7 +21,7 @@ TEST_F(LaunchAndClose, MolvexOpenedFromItsFolderIsClosedBeforeItsFileIsTouched) 
     ASSERT_FALSE(system::is_product_running());
     const std::string dir = path("Program Files\\Molvex");
     ASSERT_TRUE(platform::create_directories(dir));
-    ASSERT_TRUE(platform::copy_file(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
+    ASSERT_TRUE(testing::copy_new(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
 
     ASSERT_TRUE(launch_app(dir));
     bool running = false;

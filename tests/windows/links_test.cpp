@@ -17,6 +17,7 @@
 #include "platform/utf16.h"
 #include "installed_product.h"
 #include "links.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
 #include "setup/payload.h"
@@ -89,7 +90,7 @@ TEST_F(Links, EachOperationTakesALinkAtItsNameAsItself) {
              auto file = create_for_writing(at, share::read);
              return file ? file->close() : Status(std::unexpected(file.error()));
          }},
-        {"copied", false, [this](const std::string& at) { return copy_file(path("source.bin"), at); }},
+        {"copied", false, [this](const std::string& at) { return testing::copy_new(path("source.bin"), at); }},
     };
     for (const auto& c : cases) {
         for (const bool to_folder : {false, true}) {
@@ -148,8 +149,8 @@ TEST_F(Links, AFolderSwappedForALinkDuringATreeDeleteLeadsNowhere) {
         ASSERT_TRUE(changed);
         const std::string inside = changed->substr(0, changed->find('\\'));
         const std::string untouched = inside == "a" ? "b" : "a";
-        held_renamed = rename_replace(tree + "\\" + inside, path("aside-" + inside));
-        swapped = rename_replace(tree + "\\" + untouched, path("aside-" + untouched));
+        held_renamed = rename_to_new_name(tree + "\\" + inside, path("aside-" + inside));
+        swapped = rename_to_new_name(tree + "\\" + untouched, path("aside-" + untouched));
         if (swapped) testing::plant_link(tree + "\\" + untouched, other_folder());
     });
     static_cast<void>(delete_tree(tree));
@@ -234,8 +235,8 @@ TEST_F(PlantedProduct, TheRemovalDeletesALinkAtEveryNameAsItself) {
         write_text(local + "\\sub\\settings.json", "{}");
         const auto installed = install(dir);
         ASSERT_TRUE(installed) << installed.error();
-        ASSERT_TRUE(copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
-        ASSERT_TRUE(copy_file(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
+        ASSERT_TRUE(testing::copy_new(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
+        ASSERT_TRUE(testing::copy_new(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
         // Undoing the tweaks runs Molvex.exe, which a link there would not be.
         const bool revert = c.name != dir + "\\Molvex.exe";
         if (file_attributes(c.name)) {

@@ -12,6 +12,7 @@
 #include "platform/known_folders.h"
 #include "platform/registry.h"
 #include "installed_product.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
 #include "setup/shortcut.h"
@@ -135,7 +136,7 @@ TEST_F(WineLocation, AFullDiskDuringALinksWriteLeavesTheOldLink) {
     std::string deep = drive + "\\Deep";
     while (deep.size() < 1500) deep += "\\a folder name that makes the link longer";
     ASSERT_TRUE(platform::create_directories(deep));
-    ASSERT_TRUE(platform::copy_file(target, deep + "\\Molvex.exe"));
+    ASSERT_TRUE(testing::copy_new(target, deep + "\\Molvex.exe"));
 
     const std::string filler = drive + "\\filler.bin";
     {

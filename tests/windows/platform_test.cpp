@@ -16,6 +16,7 @@
 #include "platform/thread.h"
 #include "platform/utf16.h"
 #include "platform/window_icon.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "win32_calls.h"
 
@@ -42,40 +43,28 @@ TEST(Win32ErrorText, ACodeWithoutAMessageIsTheCodeAlone) {
 
 using Files = Scratch;
 
-// A file written new at the name.
-Status write_new(std::string_view at) {
-    auto out = create_for_writing(at, share::read);
-    if (!out) return std::unexpected(out.error());
-    return out->close();
-}
+using testing::copy_new;
+using testing::rename_new_over;
+using testing::write_new;
 
-// A file created new at fresh and renamed by its handle over the name.
-Status rename_new_over(std::string_view fresh, std::string_view at) {
-    auto out = create_for_writing(fresh, share::read);
-    if (!out) return std::unexpected(out.error());
-    if (auto renamed = out->rename_to(at); !renamed) return renamed;
-    return out->close();
-}
-
-TEST_F(Files, WriteRenameCopyListAndDelete) {
+TEST_F(Files, WriteCopyListAndDelete) {
     const std::string nested = path("a\\b\\c");
     ASSERT_TRUE(create_directories(nested));
     ASSERT_TRUE(create_directories(nested + "\\"));
     write_text(path("a\\one.txt"), "first");
     write_text(path("a\\two.txt"), "second!");
 
-    ASSERT_TRUE(rename_replace(path("a\\two.txt"), path("a\\one.txt")));
-    auto attributes = file_attributes(path("a\\one.txt"));
+    auto attributes = file_attributes(path("a\\two.txt"));
     ASSERT_TRUE(attributes);
     EXPECT_FALSE(attributes->directory);
     EXPECT_EQ(attributes->size, 7u);
-    ASSERT_TRUE(copy_file(path("a\\one.txt"), path("a\\b\\copy.txt")));
+    ASSERT_TRUE(copy_new(path("a\\two.txt"), path("a\\b\\copy.txt")));
     EXPECT_EQ(file_attributes(path("a\\b\\copy.txt"))->size, 7u);
 
     auto names = list_directory(path("a"));
     ASSERT_TRUE(names);
     std::ranges::sort(*names);
-    EXPECT_EQ(*names, (std::vector<std::string>{"b", "one.txt"}));
+    EXPECT_EQ(*names, (std::vector<std::string>{"b", "one.txt", "two.txt"}));
     EXPECT_TRUE(file_attributes(path("a"))->directory);
 
     ASSERT_TRUE(delete_file(path("a\\one.txt")));
@@ -119,7 +108,7 @@ TEST_F(Files, ACreatedFileIsHeldWithItsShareModeAndRenamedByItsHandle) {
     ASSERT_TRUE(exclusive);
     EXPECT_EQ(create_for_writing(file, share::read | share::write | share::remove).error(),
               OsError{win32::ERROR_SHARING_VIOLATION});
-    EXPECT_EQ(rename_replace(file, path("moved.bin")).error(), OsError{win32::ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(rename_to_new_name(file, path("moved.bin")).error(), OsError{win32::ERROR_SHARING_VIOLATION});
     ASSERT_TRUE(exclusive->write(std::as_bytes(std::span("abc", 3))));
 
     write_text(path("final.bin"), "old");
@@ -131,7 +120,7 @@ TEST_F(Files, ACreatedFileIsHeldWithItsShareModeAndRenamedByItsHandle) {
 
     auto shared = create_for_writing(file, share::read | share::write | share::remove);
     ASSERT_TRUE(shared);
-    EXPECT_TRUE(rename_replace(file, path("moved.bin")));
+    EXPECT_TRUE(rename_to_new_name(file, path("moved.bin")));
 }
 
 TEST_F(Files, WritingAtALinkReplacesTheLinkAndLeavesWhatItNames) {
@@ -143,7 +132,7 @@ TEST_F(Files, WritingAtALinkReplacesTheLinkAndLeavesWhatItNames) {
         const std::string planted = path(copy ? "copied.bin" : "created.bin");
         if (!testing::make_folder_link(planted, outside)) GTEST_SKIP() << "this system makes no folder links";
         if (copy) {
-            ASSERT_TRUE(copy_file(path("source.bin"), planted));
+            ASSERT_TRUE(copy_new(path("source.bin"), planted));
         } else {
             write_text(planted, "new");
         }
@@ -186,9 +175,9 @@ TEST_F(Files, ReadOnlyEntriesAreDeletedAndReplaced) {
     } cases[] = {
         {"delete", [&] { return delete_file(file); }, 0},
         {"create over", [&] { return write_new(file); }, 0},
-        {"copy over", [&] { return copy_file(other, file); }, 0},
+        {"copy over", [&] { return copy_new(other, file); }, 0},
         {"rename by handle over", [&] { return rename_new_over(path("fresh.bin"), file); }, 0},
-        {"rename away", [&] { return rename_replace(file, path("moved.bin")); }, 0},
+        {"rename away", [&] { return rename_to_new_name(file, path("moved.bin")); }, 0},
     };
     for (const auto& c : cases) {
         write_text(file, "old");

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "file_writes.h"
 #include "scratch.h"
 
 namespace molvex::platform {
@@ -44,7 +45,7 @@ TEST_F(RenameToNewName, AFileHeldWithoutDeleteSharingStaysPut) {
 TEST_F(RenameToNewName, ARunningExecutableMovesButCannotBeDeletedUntilItEnds) {
     const std::string exe = path("uninstall.exe");
     const std::string parting = path("uninstall-parting.old");
-    ASSERT_TRUE(copy_file(STANDIN_MOLVEX, exe));
+    ASSERT_TRUE(testing::copy_new(STANDIN_MOLVEX, exe));
     Command command;
     command.program = exe;
     command.creation_flags = creation_flags::CREATE_NO_WINDOW;

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "setup/install_worker.h"
 #include "setup/self_delete.h"
@@ -56,7 +57,7 @@ protected:
     // `before` runs just before the removal starts.
     static void install_and_remove(const std::string& dir, const std::function<void()>& before = [] {}) {
         ASSERT_NO_FATAL_FAILURE(install(dir));
-        ASSERT_TRUE(platform::copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
+        ASSERT_TRUE(testing::copy_new(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
         ASSERT_NO_FATAL_FAILURE(before());
         auto ran = platform::run_to_completion(removal(dir, {"--exit"}));
         ASSERT_TRUE(ran) << platform::error_text(ran.error());
@@ -181,7 +182,7 @@ TEST_F(SelfDeleteAtExit, ASecondUninstallerLeavesTheNewUninstallerAlone) {
     const std::string b_open = path("b-window-open");
     write_text(b_open, "b");
     ASSERT_NO_FATAL_FAILURE(install(dir));
-    ASSERT_TRUE(platform::copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
+    ASSERT_TRUE(testing::copy_new(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
     auto b = platform::start_process(removal(dir, {"--exit-when-gone=" + b_open}));
     ASSERT_TRUE(b) << platform::error_text(b.error());
     ASSERT_TRUE(testing::eventually([&] { return !exists(dir + "\\Molvex.exe"); })) << "B removed nothing";

@@ -19,6 +19,7 @@
 #include "platform/utf16.h"
 #include "platform/registry.h"
 #include "installed_product.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "win32_calls.h"
 #include "setup/install_worker.h"
@@ -122,8 +123,8 @@ protected:
         auto installed = perform_install(record, dir, "light", true, embedded_payload(), std::chrono::milliseconds(0));
         ASSERT_TRUE(installed) << installed.error();
         ASSERT_EQ(*installed, dir);
-        ASSERT_TRUE(platform::copy_file(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
-        ASSERT_TRUE(platform::copy_file(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
+        ASSERT_TRUE(testing::copy_new(UNINSTALL_DRIVER, dir + "\\uninstall.exe"));
+        ASSERT_TRUE(testing::copy_new(STANDIN_MOLVEX, dir + "\\Molvex.exe"));
         ASSERT_TRUE(testing::store_credential(credential_target));
     }
 

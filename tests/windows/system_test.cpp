@@ -7,6 +7,7 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "file_writes.h"
 #include "scratch.h"
 #include "win32_calls.h"
 #include "system/queries.h"
@@ -41,7 +42,7 @@ using ProductRunning = testing::Scratch;
 TEST_F(ProductRunning, WhileAMolvexProcessRuns) {
     EXPECT_FALSE(is_product_running());
     const std::string exe = path("Molvex.exe");
-    ASSERT_TRUE(platform::copy_file(STANDIN_MOLVEX, exe));
+    ASSERT_TRUE(testing::copy_new(STANDIN_MOLVEX, exe));
     platform::Command command;
     command.program = exe;
     auto molvex = platform::start_process(command);

@@ -62,14 +62,6 @@ private:
 // and the file is then created exclusively; a folder of that name is refused.
 Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t share_mode);
 
-// Renames from over to, replacing an existing file (MoveFileEx with REPLACE_EXISTING); Windows
-// refuses a read-only file there.
-Status rename_replace(std::string_view from, std::string_view to);
-
-// Copies a file whole into a file created new at the target and closes it: copy_to_new_file with
-// read sharing.
-Status copy_file(std::string_view from, std::string_view to);
-
 // Deletes the file, or a link as itself, read-only or not.
 Status delete_file(std::string_view path);
 

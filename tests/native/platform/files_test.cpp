@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "deadline.h"
+#include "file_writes.h"
 #include "machine_files.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -22,21 +23,9 @@ namespace fs = std::filesystem;
 
 std::span<const std::byte> bytes(std::string_view text) { return std::as_bytes(std::span(text)); }
 
-// A file written new at the name.
-Status write_new(std::string_view at) {
-    auto out = create_for_writing(at, share::read);
-    if (!out) return std::unexpected(out.error());
-    if (auto wrote = out->write(bytes("new")); !wrote) return wrote;
-    return out->close();
-}
-
-// A file created new at fresh and renamed by its handle over the name.
-Status rename_new_over(std::string_view fresh, std::string_view at) {
-    auto out = create_for_writing(fresh, share::read);
-    if (!out) return std::unexpected(out.error());
-    if (auto renamed = out->rename_to(at); !renamed) return renamed;
-    return out->close();
-}
+using testing::copy_new;
+using testing::rename_new_over;
+using testing::write_new;
 
 class Files : public testing::MachineFiles {
 protected:
@@ -91,14 +80,9 @@ TEST_F(Files, WritesTruncateAndReplace) {
     EXPECT_EQ(create_for_writing("C:\\Missing\\x", share::none).error().code, win32::ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(create_for_writing("C:\\Data", share::none).error().code, win32::ERROR_ACCESS_DENIED);
 
-    ASSERT_TRUE(rename_replace(other, file));
-    EXPECT_EQ(read_file(file), (std::vector<std::uint8_t>{9}));
-    EXPECT_FALSE(file_exists(other));
-    EXPECT_EQ(code_of(rename_replace(other, file)), win32::ERROR_FILE_NOT_FOUND);
-
-    ASSERT_TRUE(copy_file(file, "C:\\Data\\copy.bin"));
-    EXPECT_EQ(read_file("C:\\Data\\copy.bin"), (std::vector<std::uint8_t>{9}));
-    EXPECT_EQ(code_of(copy_file("C:\\Data\\none", "C:\\Data\\copy.bin")), win32::ERROR_FILE_NOT_FOUND);
+    ASSERT_TRUE(copy_new(file, "C:\\Data\\copy.bin"));
+    EXPECT_EQ(read_file("C:\\Data\\copy.bin"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(code_of(copy_new("C:\\Data\\none", "C:\\Data\\copy.bin")), win32::ERROR_FILE_NOT_FOUND);
 
     ASSERT_TRUE(delete_file(file));
     EXPECT_EQ(code_of(delete_file(file)), win32::ERROR_FILE_NOT_FOUND);
@@ -107,6 +91,7 @@ TEST_F(Files, WritesTruncateAndReplace) {
 
 TEST_F(Files, ShareModesDecideWhatOthersMayDoWhileAFileIsOpen) {
     const auto open_again = [&](std::uint32_t mode) { return create_for_writing(file, mode).has_value(); };
+    const std::string fresh = "C:\\Data\\fresh.bin";
     const struct {
         std::uint32_t held_with;
         std::string name;
@@ -119,17 +104,19 @@ TEST_F(Files, ShareModesDecideWhatOthersMayDoWhileAFileIsOpen) {
         {share::remove, "open again", [&] { return open_again(share::none) ? 0u : 32u; }, 0},
         {share::write, "delete", [&] { return code_of(delete_file(file)); }, 32},
         {share::remove, "delete", [&] { return code_of(delete_file(file)); }, 0},
-        {share::write, "rename away", [&] { return code_of(rename_replace(file, "C:\\Data\\moved")); }, 32},
-        {share::write, "rename over", [&] { return code_of(rename_replace(other, file)); }, 32},
-        {share::write | share::remove, "rename over", [&] { return code_of(rename_replace(other, file)); }, 0},
-        {share::none, "copy from", [&] { return code_of(copy_file(file, "C:\\Data\\copy")); }, 32},
-        {share::read, "copy from", [&] { return code_of(copy_file(file, "C:\\Data\\copy")); }, 0},
-        {share::write, "copy over", [&] { return code_of(copy_file(other, file)); }, 32},
-        {share::remove, "copy over", [&] { return code_of(copy_file(other, file)); }, 0},
+        {share::write, "rename away", [&] { return code_of(rename_to_new_name(file, "C:\\Data\\moved")); }, 32},
+        {share::write | share::remove, "rename away", [&] { return code_of(rename_to_new_name(file, "C:\\Data\\moved")); }, 0},
+        {share::write, "rename over", [&] { return code_of(rename_new_over(fresh, file)); }, 32},
+        {share::write | share::remove, "rename over", [&] { return code_of(rename_new_over(fresh, file)); }, 0},
+        {share::none, "copy from", [&] { return code_of(copy_new(file, "C:\\Data\\copy")); }, 32},
+        {share::read, "copy from", [&] { return code_of(copy_new(file, "C:\\Data\\copy")); }, 0},
+        {share::write, "copy over", [&] { return code_of(copy_new(other, file)); }, 32},
+        {share::remove, "copy over", [&] { return code_of(copy_new(other, file)); }, 0},
     };
     for (const auto& c : cases) {
         write_file(file, {1, 2, 3});
         write_file(other, {9});
+        static_cast<void>(delete_file("C:\\Data\\moved"));
         auto held = create_for_writing(file, c.held_with);
         ASSERT_TRUE(held);
         EXPECT_EQ(c.act(), c.expected) << c.name << " while held with share mode " << c.held_with;
@@ -147,9 +134,9 @@ TEST_F(Files, ARunningExecutableCannotBeReplacedOrDeleted) {
     ASSERT_TRUE(running);
     write_file("C:\\Program Files\\Molvex\\Molvex.exe.new", {1});
 
-    EXPECT_EQ(code_of(rename_replace("C:\\Program Files\\Molvex\\Molvex.exe.new", exe)), win32::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(code_of(rename_new_over("C:\\Program Files\\Molvex\\Molvex.exe.new", exe)), win32::ERROR_ACCESS_DENIED);
     EXPECT_EQ(code_of(delete_file(exe)), win32::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(code_of(copy_file(other, exe)), win32::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(code_of(copy_new(other, exe)), win32::ERROR_ACCESS_DENIED);
     EXPECT_EQ(delete_tree("C:\\Program Files\\Molvex").error(), (TreeDeleteFailure{exe, {win32::ERROR_ACCESS_DENIED}}))
         << "the first entry that stays is named";
     EXPECT_TRUE(file_exists(exe));
@@ -157,8 +144,7 @@ TEST_F(Files, ARunningExecutableCannotBeReplacedOrDeleted) {
 
     ASSERT_TRUE(running->terminate(1));
     ASSERT_TRUE(testing::exit_code_within(*running));
-    write_file("C:\\Program Files\\Molvex\\Molvex.exe.new", {1});
-    EXPECT_TRUE(rename_replace("C:\\Program Files\\Molvex\\Molvex.exe.new", exe));
+    EXPECT_TRUE(rename_new_over("C:\\Program Files\\Molvex\\Molvex.exe.new", exe));
     EXPECT_TRUE(delete_file(exe));
 }
 
@@ -177,7 +163,7 @@ TEST_F(Files, WritingOverALinkReplacesTheLinkAndLeavesWhatItNames) {
         std::function<Status(const std::string&)> write;
     } writers[] = {
         {"create", [](const std::string& at) { return write_new(at); }},
-        {"copy", [&](const std::string& at) { return copy_file(other, at); }},
+        {"copy", [&](const std::string& at) { return copy_new(other, at); }},
         {"rename by handle", [](const std::string& at) { return rename_new_over("C:\\Data\\fresh.bin", at); }},
     };
     for (const auto& link : links) {
@@ -215,7 +201,7 @@ TEST_F(Files, DeletingATreeRemovesLinksWithoutFollowingThem) {
               (TreeDeleteFailure{"C:\\Outside\\keep.txt", {win32::ERROR_DIRECTORY}}));
 }
 
-TEST_F(Files, ReadOnlyEntriesAreDeletedAndReplacedButNotRenamedOver) {
+TEST_F(Files, ReadOnlyEntriesAreDeletedReplacedAndMoved) {
     const struct {
         std::string name;
         std::function<Status()> act;
@@ -223,10 +209,9 @@ TEST_F(Files, ReadOnlyEntriesAreDeletedAndReplacedButNotRenamedOver) {
     } cases[] = {
         {"delete", [&] { return delete_file(file); }, 0},
         {"create over", [&] { return write_new(file); }, 0},
-        {"copy over", [&] { return copy_file(other, file); }, 0},
+        {"copy over", [&] { return copy_new(other, file); }, 0},
         {"rename by handle over", [&] { return rename_new_over("C:\\Data\\fresh.bin", file); }, 0},
-        {"rename over", [&] { return rename_replace(other, file); }, win32::ERROR_ACCESS_DENIED},
-        {"rename away", [&] { return rename_replace(file, "C:\\Data\\moved.bin"); }, 0},
+        {"rename away", [&] { return rename_to_new_name(file, "C:\\Data\\moved.bin"); }, 0},
     };
     for (const auto& c : cases) {
         write_file(file, {1, 2, 3});
@@ -236,9 +221,9 @@ TEST_F(Files, ReadOnlyEntriesAreDeletedAndReplacedButNotRenamedOver) {
         const bool untouched = file_exists(file) && read_file(file) == std::vector<std::uint8_t>{1, 2, 3};
         EXPECT_EQ(untouched, c.expected != 0) << c.name;
     }
-    ASSERT_TRUE(copy_file(other, "C:\\Data\\copy.bin"));
+    ASSERT_TRUE(copy_new(other, "C:\\Data\\copy.bin"));
     make_read_only(other);
-    ASSERT_TRUE(copy_file(other, "C:\\Data\\copy.bin"));
+    ASSERT_TRUE(copy_new(other, "C:\\Data\\copy.bin"));
     EXPECT_NE(fs::status(host("C:\\Data\\copy.bin")).permissions() & fs::perms::owner_write, fs::perms::none)
         << "a copy is written through its handle, so it does not take the attribute";
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_writes.h"
 #include "machine_files.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -103,7 +104,7 @@ TEST_F(MachinePaths, BadNamesTouchNothingOnTheHost) {
         EXPECT_FALSE(create_directories(bad)) << bad;
         EXPECT_FALSE(create_for_writing(bad, share::none)) << bad;
         EXPECT_FALSE(delete_tree(bad)) << bad;
-        EXPECT_FALSE(copy_file("C:\\Windows\\System32\\cmd.exe", bad)) << bad;
+        EXPECT_FALSE(testing::copy_new("C:\\Windows\\System32\\cmd.exe", bad)) << bad;
     }
     EXPECT_EQ(snapshot(), before);
 

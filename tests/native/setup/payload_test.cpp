@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_writes.h"
 #include "fixture_payload.h"
 #include "machine_files.h"
 #include "platform/error.h"
@@ -130,9 +131,7 @@ TEST_F(ExtractPayload, TheVerifiedFileStaysHeldUntilItHasItsFinalName) {
     auto verified = extract(payload.view());
     ASSERT_TRUE(verified) << verified.error();
     const std::string exe = std::string(folder) + "\\Molvex.exe";
-    const std::string swapped = std::string(folder) + "\\swapped.exe";
-    write_file(swapped, {'M', 'Z'});
-    EXPECT_EQ(platform::rename_replace(swapped, std::string(temporary)).error().code,
+    EXPECT_EQ(testing::rename_new_over(std::string(folder) + "\\swapped.exe", temporary).error().code,
               platform::win32::ERROR_SHARING_VIOLATION);
     EXPECT_EQ(platform::delete_file(temporary).error().code, platform::win32::ERROR_SHARING_VIOLATION);
 

@@ -354,27 +354,6 @@ Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t sha
     return WritableFile(std::make_unique<WritableFile::Impl>(std::move(*fd), handle, std::move(*host)));
 }
 
-Status rename_replace(std::string_view from, std::string_view to) {
-    auto source = host_path(from);
-    if (!source) return fail(source.error().code);
-    auto target = host_path(to);
-    if (!target) return fail(target.error().code);
-    const std::lock_guard lock(open_files_lock);
-    auto source_info = lstat_of(*source);
-    if (!source_info) return fail(source_info.error().code);
-    if (!openers_allow(id_of(*source_info), share::remove)) return fail(win32::ERROR_SHARING_VIOLATION);
-    struct stat target_info {};
-    if (::lstat(target->c_str(), &target_info) == 0 && !(id_of(target_info) == id_of(*source_info))) {
-        if (S_ISDIR(source_info->st_mode) || is_read_only(target_info)) return fail(win32::ERROR_ACCESS_DENIED);
-        if (const Status removable = check_removable(target_info, running_images()); !removable) return removable;
-    }
-    if (::rename(source->c_str(), target->c_str()) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return fail(win32::ERROR_PATH_NOT_FOUND);
-        return fail_errno(errno);
-    }
-    return {};
-}
-
 Status delete_file(std::string_view path) {
     auto host = host_path(path);
     if (!host) return fail(host.error().code);

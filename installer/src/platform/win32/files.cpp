@@ -470,11 +470,6 @@ Result<WritableFile> create_for_writing(std::string_view path, std::uint32_t sha
     return WritableFile(std::make_unique<WritableFile::Impl>(std::move(*handle)));
 }
 
-Status rename_replace(std::string_view from, std::string_view to) {
-    if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
-    return {};
-}
-
 Status delete_file(std::string_view path) { return remove_entry(wide(path)); }
 
 std::expected<void, TreeDeleteFailure> delete_tree(std::string_view path) {
