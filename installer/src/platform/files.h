@@ -21,8 +21,10 @@ struct FileAttributes {
 // Attributes of what the path names, links followed to their target.
 Result<FileAttributes> file_attributes(std::string_view path);
 
-// Names of a folder's entries, "." and ".." left out. An entry whose name cannot be read
-// is still listed (as U+FFFD text) so that a caller counting entries sees it.
+// Names of a folder's entries, "." and ".." left out, each as the system names it so that it can
+// be handed back: a Windows name that is not Unicode (a lone surrogate) in the form utf16_to_wtf8
+// writes. Every entry is listed, so a caller counting them sees each; only a stand-in machine's
+// host name that is not UTF-8 reads with U+FFFD in place of its ill-formed bytes.
 Result<std::vector<std::string>> list_directory(std::string_view path);
 
 // Creates the folder and every missing parent; an existing folder is success.
@@ -98,7 +100,7 @@ struct FileIdentity {
 // Where a folder really is, read from one handle: the folder opened by the path (links followed)
 // and checked to be a folder on that handle (ERROR_DIRECTORY otherwise).
 struct FolderLocation {
-    std::string final_path;  // as canonical_path gives it
+    std::string final_path;  // the folder's canonical_path, read from the handle that was checked
     FileIdentity identity;
 };
 Result<FolderLocation> folder_location(std::string_view path);

@@ -55,6 +55,11 @@ TEST_F(Files, AttributesFollowLinksAndTellFoldersAndHiddenNames) {
 
 TEST_F(Files, ListsFolderEntries) {
     EXPECT_EQ(list_directory("C:\\Data"), (std::vector<std::string>{"file.bin", "other.bin"}));
+    write_file("C:\\Data\\Pr\xC3\xBC" "fung", {1});
+    fs::create_directory(host("C:\\Data") + "/not\xFFtext");
+    EXPECT_EQ(list_directory("C:\\Data"), (std::vector<std::string>{"Pr\xC3\xBC" "fung", "file.bin", "not\xEF\xBF\xBDtext",
+                                                                   "other.bin"}))
+        << "a host name that is not UTF-8 is listed all the same";
     EXPECT_EQ(list_directory("C:\\Missing").error().code, win32::ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(list_directory(file).error().code, win32::ERROR_DIRECTORY);
 }
