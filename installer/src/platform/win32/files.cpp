@@ -43,10 +43,13 @@ std::wstring child_of(const std::wstring& folder, std::wstring_view name) {
 
 // The longest path the system names, in UTF-16 code units: no answer needs a larger buffer.
 constexpr std::size_t longest_path = 32767;
+// Room for a name at the first query, in UTF-16 code units: well past the old limit, which most
+// paths keep within, so that one query is the rule and only a longer name asks again.
+constexpr std::size_t first_name_room = 4 * MAX_PATH;
 
 // The handle's path on its volume, as the file system names it now.
 Result<std::wstring> name_of(HANDLE handle) {
-    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + first_name_room * sizeof(wchar_t));
     while (!::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
         if (::GetLastError() != ERROR_MORE_DATA) return last_error();
         if (buffer.size() > sizeof(FILE_NAME_INFO) + longest_path * sizeof(wchar_t)) return fail(ERROR_FILENAME_EXCED_RANGE);
@@ -186,10 +189,14 @@ Status remove_by_handle(HANDLE handle) {
     return dispose(handle);
 }
 
+// Bytes of entries read at one query of a folder: hundreds of names at a time, and far more than
+// the longest entry takes (a name is at most 255 code units).
+constexpr std::size_t listing_room = 64 * 1024;
+
 // Names of the folder's entries, read from its handle.
 Result<std::vector<std::wstring>> entry_names(HANDLE folder) {
     std::vector<std::wstring> names;
-    std::vector<std::byte> buffer(64 * 1024);
+    std::vector<std::byte> buffer(listing_room);
     for (auto kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo) {
         if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
             if (::GetLastError() == ERROR_NO_MORE_FILES) return names;
@@ -317,7 +324,7 @@ Result<Handle> create_new(const std::wstring& path, DWORD share_mode) {
 // The handle's object name as a verbatim path. Wine answers a final path longer than MAX_PATH
 // with ERROR_MORE_DATA whatever the buffer, while its object names are drive paths ("\??\C:\…").
 Result<std::string> object_path(HANDLE handle) {
-    std::vector<std::byte> buffer(sizeof(OBJECT_NAME_INFORMATION) + 1024 * sizeof(wchar_t));
+    std::vector<std::byte> buffer(sizeof(OBJECT_NAME_INFORMATION) + first_name_room * sizeof(wchar_t));
     for (;;) {
         ULONG needed = 0;
         const NTSTATUS status = ::NtQueryObject(handle, ObjectNameInformation, buffer.data(),
@@ -357,6 +364,9 @@ Result<std::string> final_path_of(HANDLE handle) {
     return fail(ERROR_FILENAME_EXCED_RANGE);
 }
 
+// WriteFile counts in a DWORD, so a larger span goes in parts of this size.
+constexpr std::size_t most_per_write = std::size_t{1} << 30;
+
 }  // namespace
 
 class WritableFile::Impl {
@@ -366,7 +376,7 @@ public:
     Status write(std::span<const std::byte> data) {
         if (!handle_) return fail(ERROR_INVALID_HANDLE);
         while (!data.empty()) {
-            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), most_per_write));
             DWORD written = 0;
             if (!::WriteFile(handle_.get(), data.data(), chunk, &written, nullptr)) return last_error();
             data = data.subspan(written);
@@ -492,6 +502,9 @@ Result<std::string> canonical_path(std::string_view path) {
 
 namespace {
 
+// Bytes moved at a time in a copy: few enough calls that they cost little beside the disk's own time.
+constexpr std::size_t copy_chunk = 64 * 1024;
+
 Result<std::uint64_t> size_of(HANDLE file) {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file, &size)) return last_error();
@@ -511,7 +524,7 @@ Result<WritableFile> copy_to_new_file(std::string_view from, std::string_view to
     if (!target) return std::unexpected(target.error());
     const HANDLE copy = target->get();
     auto output = std::make_unique<WritableFile::Impl>(std::move(*target));
-    std::vector<std::byte> buffer(1 << 16);
+    std::vector<std::byte> buffer(copy_chunk);
     for (;;) {
         DWORD count = 0;
         if (!::ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) return last_error();
