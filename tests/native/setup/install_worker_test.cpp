@@ -397,37 +397,63 @@ TEST_F(PerformInstall, ADamagedPayloadLeavesAnEarlierMolvexUntouched) {
     EXPECT_FALSE(file_exists("C:\\Program Files\\Molvex\\Molvex.exe.new"));
 }
 
+// A step that cannot write its file, because a folder stands at its name.
+struct BlockedStep {
+    const char* name;
+    std::size_t blocked;       // of the files the install writes, in order
+    std::string error_prefix;  // of the message, before the error's text
+    Event last;                // the last step reported
+    bool temporary_goes;       // no file is left at the name the file was written under first
+};
+
+void PrintTo(const BlockedStep& step, std::ostream* out) { *out << step.name; }
+
+class PerformInstallBlocked : public PerformInstall, public ::testing::WithParamInterface<BlockedStep> {};
+
 // Each later step that fails keeps what the steps before it made and writes nothing after it.
-TEST_F(PerformInstall, AnUninstallerThatCannotBeWrittenStopsBeforeTheLinks) {
-    ASSERT_TRUE(platform::create_directories("C:\\Program Files\\Molvex\\uninstall.exe"));
-    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
-              std::unexpected("Could not create the uninstaller: " +
-                              platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
-    EXPECT_EQ(read_file("C:\\Program Files\\Molvex\\Molvex.exe"), payload.plain);
-    EXPECT_FALSE(file_exists(start_menu_link));
+TEST_P(PerformInstallBlocked, KeepsTheStepsBeforeAndWritesNothingAfter) {
+    const std::string folder = "C:\\Program Files\\Molvex";
+    const auto own = platform::current_exe_path();
+    ASSERT_TRUE(own);
+    const auto bytes = [](const std::vector<std::uint8_t>& data) {
+        const auto* first = reinterpret_cast<const std::byte*>(data.data());
+        return std::vector<std::byte>(first, first + data.size());
+    };
+    // What the install writes, in order, and what each holds.
+    const std::pair<std::string, std::vector<std::byte>> written[] = {
+        {folder + "\\Molvex.exe", bytes(payload.plain)},
+        {folder + "\\uninstall.exe", bytes(read_file(*own))},
+        {start_menu_link, expected_link(folder)},
+        {desktop_link, expected_link(folder)},
+    };
+    const BlockedStep& step = GetParam();
+    const std::string& blocked = written[step.blocked].first;
+    ASSERT_TRUE(platform::create_directories(blocked));
+
+    EXPECT_EQ(install(folder), std::unexpected(step.error_prefix +
+                                               platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
+    for (std::size_t i = 0; i < std::size(written); ++i) {
+        if (i < step.blocked) {
+            EXPECT_EQ(read_bytes(written[i].first), written[i].second) << written[i].first;
+        } else if (i > step.blocked) {
+            EXPECT_FALSE(file_exists(written[i].first)) << written[i].first;
+        }
+    }
     EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
+    EXPECT_EQ(events.back(), step.last);
+    if (step.temporary_goes) {
+        EXPECT_FALSE(file_exists(blocked + ".new")) << "the file that could not take its place goes";
+    }
 }
 
-TEST_F(PerformInstall, AStartMenuLinkThatCannotBeWrittenStopsBeforeTheDesktopLink) {
-    ASSERT_TRUE(platform::create_directories(start_menu_link));
-    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
-              std::unexpected("Could not create shortcut " + start_menu_link + ": io:" +
-                              platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
-    EXPECT_TRUE(file_exists("C:\\Program Files\\Molvex\\uninstall.exe"));
-    EXPECT_FALSE(file_exists(desktop_link));
-    EXPECT_FALSE(file_exists(start_menu_link + ".new")) << "the link that could not take its place goes";
-    EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
-}
-
-TEST_F(PerformInstall, ADesktopLinkThatCannotBeWrittenStopsBeforeTheRegistration) {
-    ASSERT_TRUE(platform::create_directories(desktop_link));
-    EXPECT_EQ(install("C:\\Program Files\\Molvex"),
-              std::unexpected("Could not create shortcut " + desktop_link + ": io:" +
-                              platform::error_text({platform::win32::ERROR_ACCESS_DENIED})));
-    EXPECT_EQ(read_bytes(start_menu_link), expected_link("C:\\Program Files\\Molvex"));
-    EXPECT_FALSE(platform::RegistryKey::open(RegistryRoot::local_machine, uninstall_key));
-    EXPECT_EQ(events.back(), (Event{"shortcuts", 0.86}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PerformInstallBlocked,
+    ::testing::Values(BlockedStep{"Uninstaller", 1, "Could not create the uninstaller: ", {"extract", 0.8}, false},
+                      BlockedStep{"StartMenuLink", 2, "Could not create shortcut " + start_menu_link + ": io:",
+                                  {"shortcuts", 0.86}, true},
+                      BlockedStep{"DesktopLink", 3, "Could not create shortcut " + desktop_link + ": io:",
+                                  {"shortcuts", 0.86}, true}),
+    [](const ::testing::TestParamInfo<BlockedStep>& step) { return std::string(step.param.name); });
 
 TEST_F(PerformInstall, AMolvexHeldOpenIsNotReplacedAndTheNewFileStays) {
     ASSERT_TRUE(install("C:\\Program Files\\Molvex"));
