@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,63 +168,63 @@ protected:
     }
 };
 
+// The press that follows a theme pick as soon as the pick shows: one test each, each a start of the
+// real window.
+struct SecondPress {
+    std::string_view name;
+    Point at;
+    bool untick_launch;
+};
+
+const SecondPress second_presses[] = {
+    {"another_tile", light_tile, false}, {"back", first_foot_button, false}, {"install", last_foot_button, true}};
+
+class PersonPressingRightAfterAPick : public Person, public ::testing::WithParamInterface<const SecondPress*> {};
+
 // Saved theme "light", then a pick of Dark and, as soon as it shows, a second press: it acts as it
 // would long after the pick.
-TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
-    struct Case {
-        std::string_view name;
-        Point second;
-        bool untick_launch;
-        std::function<void(const std::string&, Child&)> check;
-    };
-    const std::vector<Case> cases = {
-        {"another-tile", light_tile, false,
-         [this](const std::string& w, Child&) {
-             ASSERT_NO_FATAL_FAILURE(reach(w, "after-both-picks", [&] {
-                 return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
-             }));
-         }},
-        {"back", first_foot_button, false,
-         [this](const std::string& w, Child&) {
-             ASSERT_NO_FATAL_FAILURE(reach(w, "install-options", [&] { return on_install_options(w); }));
-             EXPECT_FALSE(bright(w, title_bar)) << "the pick before Back was lost";
-         }},
-        {"install", last_foot_button, true,
-         [this](const std::string& w, Child& setup) {
-             EXPECT_TRUE(eventually([&] { return file_exists(default_molvex_exe); })) << "Install did not act";
-             EXPECT_EQ(saved_theme(), "dark");
-             ASSERT_TRUE(eventually([&] { return bright(w, {body_left + 26, 44 + 30 + 6}); })) << "no finish screen";
-             ASSERT_NO_FATAL_FAILURE(click(w, close_button));
-             EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
-         }},
-    };
-    const auto run = [&](const Case& c) {
-        ASSERT_NO_FATAL_FAILURE(save_theme("light"));
-        Child setup = start_setup();
-        const std::string w = wait_for_placed_window([&] { return setup.running(); });
-        ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-        // The light palette's primary button is dark.
-        ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-1-options", [&] {
-            return bright(w, title_bar) && !bright(w, last_foot_button_face) && !bright(w, launch_box);
-        }));
-        if (c.untick_launch) {
-            ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
-        }
-        ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
-        ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-2-appearance", [&] {
+TEST_P(PersonPressingRightAfterAPick, ThePressActsAsWithoutThePick) {
+    const SecondPress& second = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(save_theme("light"));
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    // The light palette's primary button is dark.
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] {
+        return bright(w, title_bar) && !bright(w, last_foot_button_face) && !bright(w, launch_box);
+    }));
+    if (second.untick_launch) {
+        ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
+    }
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] {
+        return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
+    }));
+    // The second press follows as soon as the first pick shows, so that it cannot pass for lost.
+    ASSERT_NO_FATAL_FAILURE(click(w, dark_tile));
+    ASSERT_TRUE(eventually([&] { return !bright(w, title_bar); }, std::chrono::seconds(10))) << "the pick of Dark never showed";
+    ASSERT_NO_FATAL_FAILURE(click(w, second.at));
+    if (second.name == "another_tile") {
+        ASSERT_NO_FATAL_FAILURE(reach(w, "3-after-both-picks", [&] {
             return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
         }));
-        // The second press follows as soon as the first pick shows, so that it cannot pass for lost.
-        ASSERT_NO_FATAL_FAILURE(click(w, dark_tile));
-        ASSERT_TRUE(eventually([&] { return !bright(w, title_bar); }, std::chrono::seconds(10))) << "the pick of Dark never showed";
-        ASSERT_NO_FATAL_FAILURE(click(w, c.second));
-        ASSERT_NO_FATAL_FAILURE(c.check(w, setup));
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
-        run(c);
+    } else if (second.name == "back") {
+        ASSERT_NO_FATAL_FAILURE(reach(w, "3-install-options", [&] { return on_install_options(w); }));
+        EXPECT_FALSE(bright(w, title_bar)) << "the pick before Back was lost";
+    } else {
+        EXPECT_TRUE(eventually([&] { return file_exists(default_molvex_exe); })) << "Install did not act";
+        EXPECT_EQ(saved_theme(), "dark");
+        ASSERT_TRUE(eventually([&] { return bright(w, {body_left + 26, 44 + 30 + 6}); })) << "no finish screen";
+        ASSERT_NO_FATAL_FAILURE(click(w, close_button));
+        EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SecondPresses, PersonPressingRightAfterAPick,
+                         ::testing::Values(&second_presses[0], &second_presses[1], &second_presses[2]),
+                         [](const ::testing::TestParamInfo<const SecondPress*>& param) {
+                             return std::string(param.param->name);
+                         });
 
 // Page boxes of a screen seen with the desktop's larger text: the title, the side column's steps,
 // and the screen's controls.
