@@ -10,10 +10,17 @@
 #include <string_view>
 #include <thread>
 
+#include "deadline.h"
 #include "machine_files.h"
+#include "platform/registry.h"
 #include "xvfb_session.h"
 
 namespace molvex::e2e {
+
+// A part of a window's page, in window pixels.
+struct Area {
+    int x, y, width, height;
+};
 
 class OnVirtualDisplay : public molvex::testing::MachineFiles {
 protected:
@@ -57,15 +64,39 @@ protected:
         return std::stoi(run.output);
     }
 
-    // Waits for the condition, up to a bound generous for a loaded machine.
+    // Waits for the condition, up to a bound generous for a loaded machine; a reading of the screen
+    // takes a tenth of a second or more, so it is asked again only after a pause.
     template <typename Condition>
     static bool eventually(Condition condition, std::chrono::seconds bound = std::chrono::seconds(60)) {
-        using namespace std::chrono_literals;
-        for (const auto until = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < until;) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return condition();
+        return testing::eventually(condition, bound, std::chrono::milliseconds(100));
+    }
+
+    // The theme the page reads at its start, as an earlier run saved it.
+    void save_theme(std::string_view theme) {
+        auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key->set_string("Theme", theme));
+    }
+
+    // Types `text` key by key where the keyboard focus is, after the keys `first` (such as
+    // "ctrl+a BackSpace"; none when empty), and ends with Tab. The web view hands keys to the page
+    // in order, but a click can overtake keys still on their way: the text is in once the focus has
+    // visibly moved on to the next control, which lies in `next` and is called `next_name`.
+    void type_then_tab(const std::string& window, std::string_view first, const std::string& text, Area next,
+                       std::string_view next_name) const {
+        const auto look_of_next = [&] {
+            const ToolRun run = run_tool(display_.capture(window) + " | convert miff:- -crop " + std::to_string(next.width) +
+                                         "x" + std::to_string(next.height) + "+" + std::to_string(next.x) + "+" +
+                                         std::to_string(next.y) + " +repage -format '%#' info:-");
+            if (run.status != 0 || run.output.empty()) reading_failed("could not take a picture of " + std::string(next_name));
+            return run.output;
+        };
+        const std::string keys = first.empty() ? "" : "key " + std::string(first) + " ";
+        ASSERT_NO_FATAL_FAILURE(xdotool(keys + "type --delay 10 '" + text + "'"));
+        const std::string before = look_of_next();
+        ASSERT_NO_FATAL_FAILURE(xdotool("key Tab"));
+        ASSERT_TRUE(eventually([&] { return look_of_next() != before; }, std::chrono::seconds(30)))
+            << "the focus never reached " << next_name << " after typing '" << text << "'";
     }
 
     // Waits until the window's picture holds still: entrances and reveals are done.

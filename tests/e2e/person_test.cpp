@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +35,8 @@ constexpr Point first_foot_button{770 - 14 - 88 - 8 - 30, 510 - 14 - 18};
 // The install options screen's "Open Molvex when setup finishes" box, inside and clear of its tick.
 constexpr Point launch_box{body_left + 4, 44 + 30 + 26 + 30 + 48 + 109 + 38 + 9 + 4};
 constexpr Point folder_field{body_left + 120, 252};
+// The folder field's "Change" button with room round it for its focus ring, in window pixels.
+constexpr Area change_button{657, 222, 86, 52};
 // The appearance screen's three tiles, 10 px apart across the body's 474 px, inside their previews.
 constexpr double tile_width = (474 - 2 * 10) / 3.0;
 constexpr double preview_y = 44 + 30 + 120 + 86;
@@ -89,7 +90,9 @@ protected:
     }
 
     Geometry geometry(const std::string& window) const {
-        const std::string shell = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window)).output;
+        const ToolRun run = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window));
+        if (run.status != 0) reading_failed("xdotool could not read where window " + window + " is");
+        const std::string& shell = run.output;
         const auto value = [&](const std::string& name) {
             const auto start = shell.find(name + "=");
             if (start == std::string::npos) return 0;
@@ -148,12 +151,6 @@ protected:
         return std::stod(run.output);
     }
 
-    void save_theme(std::string_view theme) {
-        auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
-        ASSERT_TRUE(key);
-        ASSERT_TRUE(key->set_string("Theme", theme));
-    }
-
     static std::optional<std::string> saved_theme() {
         const auto key = platform::RegistryKey::open(platform::RegistryRoot::current_user, R"(Software\Molvex)");
         if (!key) return std::nullopt;
@@ -171,136 +168,147 @@ protected:
     }
 };
 
+// The press that follows a theme pick as soon as the pick shows: one test each, each a start of the
+// real window.
+struct SecondPress {
+    std::string_view name;
+    Point at;
+    bool untick_launch;
+};
+
+const SecondPress second_presses[] = {
+    {"another_tile", light_tile, false}, {"back", first_foot_button, false}, {"install", last_foot_button, true}};
+
+class PersonPressingRightAfterAPick : public Person, public ::testing::WithParamInterface<const SecondPress*> {};
+
 // Saved theme "light", then a pick of Dark and, as soon as it shows, a second press: it acts as it
 // would long after the pick.
-TEST_F(Person, APressRightAfterAPickActsAsWithoutOne) {
-    struct Case {
-        std::string_view name;
-        Point second;
-        bool untick_launch;
-        std::function<void(const std::string&, Child&)> check;
-    };
-    const std::vector<Case> cases = {
-        {"another-tile", light_tile, false,
-         [this](const std::string& w, Child&) {
-             ASSERT_NO_FATAL_FAILURE(reach(w, "after-both-picks", [&] {
-                 return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
-             }));
-         }},
-        {"back", first_foot_button, false,
-         [this](const std::string& w, Child&) {
-             ASSERT_NO_FATAL_FAILURE(reach(w, "install-options", [&] { return on_install_options(w); }));
-             EXPECT_FALSE(bright(w, title_bar)) << "the pick before Back was lost";
-         }},
-        {"install", last_foot_button, true,
-         [this](const std::string& w, Child& setup) {
-             EXPECT_TRUE(eventually([&] { return file_exists(default_molvex_exe); })) << "Install did not act";
-             EXPECT_EQ(saved_theme(), "dark");
-             ASSERT_TRUE(eventually([&] { return bright(w, {body_left + 26, 44 + 30 + 6}); })) << "no finish screen";
-             ASSERT_NO_FATAL_FAILURE(click(w, close_button));
-             EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
-         }},
-    };
-    const auto run = [&](const Case& c) {
-        ASSERT_NO_FATAL_FAILURE(save_theme("light"));
-        Child setup = start_setup();
-        const std::string w = wait_for_placed_window([&] { return setup.running(); });
-        ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-        // The light palette's primary button is dark.
-        ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-1-options", [&] {
-            return bright(w, title_bar) && !bright(w, last_foot_button_face) && !bright(w, launch_box);
-        }));
-        if (c.untick_launch) {
-            ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
-        }
-        ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
-        ASSERT_NO_FATAL_FAILURE(reach(w, std::string(c.name) + "-2-appearance", [&] {
+TEST_P(PersonPressingRightAfterAPick, ThePressActsAsWithoutThePick) {
+    const SecondPress& second = *GetParam();
+    ASSERT_NO_FATAL_FAILURE(save_theme("light"));
+    Child setup = start_setup();
+    const std::string w = wait_for_placed_window([&] { return setup.running(); });
+    ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+    // The light palette's primary button is dark.
+    ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] {
+        return bright(w, title_bar) && !bright(w, last_foot_button_face) && !bright(w, launch_box);
+    }));
+    if (second.untick_launch) {
+        ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
+    }
+    ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
+    ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] {
+        return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
+    }));
+    // The second press follows as soon as the first pick shows, so that it cannot pass for lost.
+    ASSERT_NO_FATAL_FAILURE(click(w, dark_tile));
+    ASSERT_TRUE(eventually([&] { return !bright(w, title_bar); }, std::chrono::seconds(10))) << "the pick of Dark never showed";
+    ASSERT_NO_FATAL_FAILURE(click(w, second.at));
+    if (second.name == "another_tile") {
+        ASSERT_NO_FATAL_FAILURE(reach(w, "3-after-both-picks", [&] {
             return bright(w, title_bar) && bright(w, light_tile) && !bright(w, last_foot_button_face);
         }));
-        // The second press follows as soon as the first pick shows, so that it cannot pass for lost.
-        ASSERT_NO_FATAL_FAILURE(click(w, dark_tile));
-        ASSERT_TRUE(eventually([&] { return !bright(w, title_bar); }, std::chrono::seconds(10))) << "the pick of Dark never showed";
-        ASSERT_NO_FATAL_FAILURE(click(w, c.second));
-        ASSERT_NO_FATAL_FAILURE(c.check(w, setup));
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
-        run(c);
+    } else if (second.name == "back") {
+        ASSERT_NO_FATAL_FAILURE(reach(w, "3-install-options", [&] { return on_install_options(w); }));
+        EXPECT_FALSE(bright(w, title_bar)) << "the pick before Back was lost";
+    } else {
+        EXPECT_TRUE(eventually([&] { return file_exists(default_molvex_exe); })) << "Install did not act";
+        EXPECT_EQ(saved_theme(), "dark");
+        ASSERT_TRUE(eventually([&] { return bright(w, {body_left + 26, 44 + 30 + 6}); })) << "no finish screen";
+        ASSERT_NO_FATAL_FAILURE(click(w, close_button));
+        EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(SecondPresses, PersonPressingRightAfterAPick,
+                         ::testing::Values(&second_presses[0], &second_presses[1], &second_presses[2]),
+                         [](const ::testing::TestParamInfo<const SecondPress*>& param) {
+                             return std::string(param.param->name);
+                         });
+
+// Page boxes of a screen seen with the desktop's larger text: the title, the side column's steps,
+// and the screen's controls.
+const std::vector<Box> shared_boxes = {{264, 100, 474, 30}, {18, 356, 200, 150}};
+const std::vector<Box> option_boxes = {{264, 204, 474, 19}, {264, 230, 390, 42}, {661, 230, 77, 42}, {264, 286, 474, 39},
+                                       {264, 325, 474, 39}, {598, 460, 67, 36},  {673, 460, 83, 36}};
+const std::vector<Box> notice_boxes = {{264, 373, 474, 47}};
+const std::vector<Box> tile_boxes = {{264, 191, 152, 164}, {425, 191, 152, 164}, {586, 191, 152, 164},
+                                     {594, 460, 56, 36},   {658, 460, 98, 36}};
+
+std::vector<Box> joined(std::initializer_list<std::vector<Box>> lists) {
+    std::vector<Box> all;
+    for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+struct LargerTextScreen {
+    std::string_view name;
+    bool update_with_molvex_open;
+    bool appearance;
+    std::vector<Box> boxes;
+};
+
+const LargerTextScreen larger_text_screens[] = {
+    {"install_options", false, false, joined({shared_boxes, option_boxes})},
+    {"appearance", false, true, joined({shared_boxes, tile_boxes})},
+    {"update_notice", true, false, joined({shared_boxes, option_boxes, notice_boxes})}};
+
+// One screen per test: each takes three starts of the real window.
+class PersonWithLargerText : public Person, public ::testing::WithParamInterface<const LargerTextScreen*> {};
+
 // With the desktop's larger text the window grows by the same factor, centred on the 1280 x 800
-// screen, and shows each screen as the 780 x 520 window does: every control's part of the picture,
+// screen, and shows the screen as the 780 x 520 window does: every control's part of the picture,
 // brought back to page size, holds as much ink as at scale 1. One cut off or hidden holds less.
-TEST_F(Person, WithLargerTextEveryScreenShowsAllOfItsContent) {
-    const auto seed_update = [this] {
+TEST_P(PersonWithLargerText, TheScreenShowsAllOfItsContent) {
+    const LargerTextScreen& screen = *GetParam();
+    if (screen.update_with_molvex_open) {
         auto key = platform::RegistryKey::create(platform::RegistryRoot::local_machine, uninstall_key);
         ASSERT_TRUE(key);
         ASSERT_TRUE(key->set_string("InstallLocation", R"(C:\Program Files\Molvex)"));
         ASSERT_TRUE(key->set_string("DisplayVersion", "1.1.0"));
         start_molvex(default_molvex_exe);
-    };
-    // Page boxes: the title, the side column's steps, and the screen's controls.
-    const std::vector<Box> shared = {{264, 100, 474, 30}, {18, 356, 200, 150}};
-    const std::vector<Box> options = {{264, 204, 474, 19},  {264, 230, 390, 42}, {661, 230, 77, 42}, {264, 286, 474, 39},
-                                      {264, 325, 474, 39},  {598, 460, 67, 36},  {673, 460, 83, 36}};
-    const std::vector<Box> notice = {{264, 373, 474, 47}};
-    const std::vector<Box> tiles = {{264, 191, 152, 164}, {425, 191, 152, 164}, {586, 191, 152, 164},
-                                    {594, 460, 56, 36},   {658, 460, 98, 36}};
-    struct Screen {
-        std::string_view name;
-        bool update_with_molvex_open;
-        bool appearance;
-        std::vector<Box> boxes;
-    };
-    const auto join = [](std::initializer_list<std::vector<Box>> lists) {
-        std::vector<Box> all;
-        for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
-        return all;
-    };
-    const Screen screens[] = {{"install-options", false, false, join({shared, options})},
-                              {"appearance", false, true, join({shared, tiles})},
-                              {"update-notice", true, false, join({shared, options, notice})}};
+    }
     // The pointer rests off every window, so nothing is under it.
     ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
-    for (const Screen& screen : screens) {
-        if (screen.update_with_molvex_open) {
-            ASSERT_NO_FATAL_FAILURE(seed_update());
+    std::vector<fs::path> pictures;
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        const std::string name = std::string(screen.name) + "-" + std::to_string(scale).substr(0, 4);
+        SCOPED_TRACE(name);
+        Child setup = start_setup({"GDK_DPI_SCALE=" + std::to_string(scale)});
+        const std::string w = wait_for_placed_window([&] { return setup.running(); });
+        ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
+        const Geometry g = page_geometry(w);
+        EXPECT_EQ(g.width, std::lround(780 * scale));
+        EXPECT_EQ(g.height, std::lround(520 * scale));
+        EXPECT_EQ(g.x, (1280 - g.width) / 2);
+        EXPECT_EQ(g.y, (800 - g.height) / 2);
+        ASSERT_NO_FATAL_FAILURE(reach(w, name, [&] { return on_install_options(w, scale); }));
+        if (screen.appearance) {
+            ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button, scale));  // Next
+            ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
+            ASSERT_NO_FATAL_FAILURE(reach(w, name, [&] { return on_appearance(w, scale); }));
         }
-        std::vector<fs::path> pictures;
-        for (const double scale : {1.0, 1.25, 1.5}) {
-            const std::string name = std::string(screen.name) + "-" + std::to_string(scale).substr(0, 4);
-            SCOPED_TRACE(name);
-            Child setup = start_setup({"GDK_DPI_SCALE=" + std::to_string(scale)});
-            const std::string w = wait_for_placed_window([&] { return setup.running(); });
-            ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
-            const Geometry g = page_geometry(w);
-            EXPECT_EQ(g.width, std::lround(780 * scale));
-            EXPECT_EQ(g.height, std::lround(520 * scale));
-            EXPECT_EQ(g.x, (1280 - g.width) / 2);
-            EXPECT_EQ(g.y, (800 - g.height) / 2);
-            ASSERT_NO_FATAL_FAILURE(reach(w, name, [&] { return on_install_options(w, scale); }));
-            if (screen.appearance) {
-                ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button, scale));  // Next
-                ASSERT_NO_FATAL_FAILURE(xdotool("mousemove 0 0"));
-                ASSERT_NO_FATAL_FAILURE(reach(w, name, [&] { return on_appearance(w, scale); }));
-            }
-            pictures.push_back(shot(name));
-            ASSERT_NO_FATAL_FAILURE(click(w, close_button, scale));
-            EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
-        }
-        for (std::size_t i = 1; i < pictures.size(); ++i) {
-            const double scale = i == 1 ? 1.25 : 1.5;
-            for (const Box& box : screen.boxes) {
-                const double plain = mean_grey(pictures[0], box, 1.0);
-                const double larger = mean_grey(pictures[i], box, scale);
-                EXPECT_NEAR(larger, plain, 1.5 + plain * 0.1)
-                    << screen.name << " at " << scale << ", box " << box.x << "," << box.y << " " << box.width << "x"
-                    << box.height << ", see " << pictures[i];
-            }
+        pictures.push_back(shot(name));
+        ASSERT_NO_FATAL_FAILURE(click(w, close_button, scale));
+        EXPECT_EQ(setup.wait_for_exit(30s), 0) << errors();
+    }
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        const double scale = i == 1 ? 1.25 : 1.5;
+        for (const Box& box : screen.boxes) {
+            const double plain = mean_grey(pictures[0], box, 1.0);
+            const double larger = mean_grey(pictures[i], box, scale);
+            EXPECT_NEAR(larger, plain, 1.5 + plain * 0.1)
+                << screen.name << " at " << scale << ", box " << box.x << "," << box.y << " " << box.width << "x"
+                << box.height << ", see " << pictures[i];
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, PersonWithLargerText,
+                         ::testing::Values(&larger_text_screens[0], &larger_text_screens[1], &larger_text_screens[2]),
+                         [](const ::testing::TestParamInfo<const LargerTextScreen*>& param) {
+                             return std::string(param.param->name);
+                         });
 
 // The title bar is a drag region. A press let go at once leaves the window where it is, however
 // the pointer moves after it; a drag right after a theme pick moves the window with the pointer.
@@ -348,8 +356,10 @@ TEST_F(Person, APressInTheFolderFieldRightAfterAPickPutsTheCaretWhereItLands) {
     ASSERT_NO_FATAL_FAILURE(reach(w, "2-appearance", [&] { return bright(w, title_bar) && bright(w, light_tile); }));
     const Point after_drive{body_left + 14 + 3 * 6.9, folder_field.y};
     ASSERT_NO_FATAL_FAILURE(xdotool(xdotool_click(w, dark_tile, 1.0) + " sleep 0.2 " + xdotool_click(w, first_foot_button, 1.0) +
-                                    " sleep 0.3 " + xdotool_click(w, after_drive, 1.0) + " type Z"));
+                                    " sleep 0.3 " + xdotool_click(w, after_drive, 1.0)));
+    // The caret stays where the press put it while the screen settles; the letter is typed on a still window.
     ASSERT_NO_FATAL_FAILURE(reach(w, "3-options", [&] { return on_install_options(w); }));
+    ASSERT_NO_FATAL_FAILURE(type_then_tab(w, "", "Z", change_button, "Change"));
     ASSERT_NO_FATAL_FAILURE(click(w, launch_box));
     ASSERT_NO_FATAL_FAILURE(click(w, last_foot_button));  // Next
     ASSERT_NO_FATAL_FAILURE(reach(w, "4-appearance", [&] { return on_appearance(w); }));
@@ -402,8 +412,8 @@ TEST_F(Person, AFailureSentenceWithAVeryLongFolderWrapsInsideThePanel) {
     ASSERT_FALSE(w.empty()) << "the setup window never showed: " << errors();
     ASSERT_NO_FATAL_FAILURE(reach(w, "1-options", [&] { return on_install_options(w); }));
     ASSERT_NO_FATAL_FAILURE(click(w, folder_field));
-    ASSERT_NO_FATAL_FAILURE(xdotool("key --window " + w + " ctrl+a BackSpace type --delay 5 '" + folder + "'"));
-    // The field scrolls to the typed text's end, which fills it to its right edge.
+    ASSERT_NO_FATAL_FAILURE(type_then_tab(w, "ctrl+a BackSpace", folder, change_button, "Change"));
+    // The typed text fills the field to its right edge.
     settle_and_keep(w, "1-typed");
     ASSERT_GT(brightest(shot("1-typed"), {body_left + 300, 240}, {body_left + 370, 262}), 100)
         << "the folder field did not take the typed folder";

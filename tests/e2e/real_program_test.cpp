@@ -8,35 +8,24 @@
 #include <string_view>
 #include <thread>
 
-#include "machine_files.h"
-#include "platform/registry.h"
+#include "display_fixture.h"
 #include "xvfb_session.h"
 
 namespace molvex::e2e {
 namespace {
 
-class RealProgram : public molvex::testing::MachineFiles {
+class RealProgram : public OnVirtualDisplay {
 protected:
-    void SetUp() override {
-        MachineFiles::SetUp();
-        artifacts_ = fs::path(MOLVEX_E2E_ARTIFACTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(artifacts_);
-    }
-
-    void save_theme(std::string_view theme) {
-        auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
-        ASSERT_TRUE(key);
-        ASSERT_TRUE(key->set_string("Theme", theme));
-    }
-
     std::string program_errors() const { return read_text(artifacts_ / "setup.err"); }
+};
 
-    fs::path artifacts_;
-    VirtualDisplay display_;
+// A display is there, but the program is not told of it: no window manager is needed.
+class RealProgramWithoutADisplay : public RealProgram {
+protected:
+    Desktop desktop() const override { return Desktop::bare; }
 };
 
 TEST_F(RealProgram, ShowsItsWindowOnlyWhenThePageAsksAndExitsWithZeroWhenThePageClosesIt) {
-    ASSERT_NO_FATAL_FAILURE(display_.start(artifacts_));
     ASSERT_NO_FATAL_FAILURE(save_theme("light"));
     ASSERT_NO_FATAL_FAILURE(count_tool_runs("tasklist.exe"));
     Child setup({MOLVEX_CHECK_SETUP}, {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}, artifacts_ / "setup");
@@ -50,14 +39,8 @@ TEST_F(RealProgram, ShowsItsWindowOnlyWhenThePageAsksAndExitsWithZeroWhenThePage
     }
     EXPECT_EQ(display_.visible_setup_windows(), "") << "shown before the page asked";
     ASSERT_NO_FATAL_FAILURE(save_theme("system"));
-    std::string window;
-    for (const auto until = Clock::now() + 60s; window.empty() && Clock::now() < until;) {
-        ASSERT_TRUE(setup.running()) << program_errors();
-        window = display_.visible_setup_windows();
-        std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_FALSE(window.empty()) << "the window never showed";
-    window = window.substr(0, window.find('\n'));
+    const std::string window = wait_for_window([&] { return setup.running(); });
+    ASSERT_FALSE(window.empty()) << "the window never showed: " << program_errors();
 
     // The page paints itself green when every check passed; the screenshot shows what failed.
     const fs::path shot = artifacts_ / "shown.png";
@@ -74,7 +57,7 @@ TEST_F(RealProgram, ShowsItsWindowOnlyWhenThePageAsksAndExitsWithZeroWhenThePage
     EXPECT_EQ(display_.visible_setup_windows(), "");
 }
 
-TEST_F(RealProgram, WithoutADisplayStopsWithTheStartUpFailureAndAFailureStatus) {
+TEST_F(RealProgramWithoutADisplay, StopsWithTheStartUpFailureAndAFailureStatus) {
     Child setup({MOLVEX_CHECK_SETUP}, {"DISPLAY", "WAYLAND_DISPLAY"}, artifacts_ / "setup");
     const auto status = setup.wait_for_exit(30s);
     ASSERT_TRUE(status) << "still running";

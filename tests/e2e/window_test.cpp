@@ -50,12 +50,6 @@ protected:
         ASSERT_TRUE(key->set_string("DisplayVersion", "1.1.0"));
     }
 
-    void save_theme(std::string_view theme) {
-        auto key = platform::RegistryKey::create(platform::RegistryRoot::current_user, R"(Software\Molvex)");
-        ASSERT_TRUE(key);
-        ASSERT_TRUE(key->set_string("Theme", theme));
-    }
-
     // The look as a PPM picture, for the one who reads why the test failed.
     static bool keep(const Picture& look, const fs::path& file) {
         std::ofstream out(file, std::ios::binary);
@@ -79,10 +73,14 @@ protected:
         wait_until_still(window);
     }
 
-    // Presses on the drag source, moves in small steps onto the point of the window, lets go there
-    // and moves the pointer away again.
-    void drag_file_onto(const std::string& window, Point at) {
-        const std::string geometry = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window)).output;
+    // Presses on the drag source and moves in small steps onto the point of the window, holding the
+    // button there until the drag source reports the drag over the window (`drags` before it); then
+    // lets go and moves the pointer away again, and waits for the drag's end. So a drag that never
+    // reached the window cannot pass for a drop that changed nothing.
+    void drag_file_onto(const std::string& window, Point at, const fs::path& report, int drags) {
+        const ToolRun run = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window));
+        if (run.status != 0) reading_failed("xdotool could not read where window " + window + " is");
+        const std::string& geometry = run.output;
         const auto value = [&](const std::string& name) {
             const auto start = geometry.find(name + "=") + name.size() + 1;
             return std::stoi(geometry.substr(start, geometry.find('\n', start) - start));
@@ -96,11 +94,34 @@ protected:
             const int y = drag_handle.y + (to_y - drag_handle.y) * step / 12;
             path += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.08";
         }
-        path += " mousemove " + std::to_string(to_x + 2) + " " + std::to_string(to_y + 1) + " sleep 0.6 mouseup 1 sleep 0.5";
-        path += " mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y);
+        path += " mousemove " + std::to_string(to_x + 2) + " " + std::to_string(to_y + 1);
         ASSERT_NO_FATAL_FAILURE(xdotool(path));
+        // The report's drags, each up to its end; the last one as far as it has come.
+        const auto reported = [&] {
+            std::vector<std::string> each;
+            const std::string text = read_text(report);
+            std::size_t from = 0;
+            for (std::size_t end; (end = text.find("ended\n", from)) != std::string::npos; from = end + 6) {
+                each.push_back(text.substr(from, end + 6 - from));
+            }
+            each.push_back(text.substr(from));
+            return each;
+        };
+        const auto last_window = [](const std::string& drag) {
+            const auto over = drag.rfind("over ");
+            return over == std::string::npos ? std::string() : drag.substr(over + 5, drag.find('\n', over) - over - 5);
+        };
+        const bool over_window = eventually([&] {
+            const auto each = reported();
+            return static_cast<int>(each.size()) == drags + 1 && each.back().starts_with("began\n") &&
+                   last_window(each.back()) == window;
+        }, 20s);
+        ASSERT_NO_FATAL_FAILURE(xdotool("sleep 0.3 mouseup 1 sleep 0.5 mousemove " + std::to_string(drag_handle.x) + " " +
+                                        std::to_string(drag_handle.y)));
+        ASSERT_TRUE(over_window) << "drag " << drags + 1 << " never came over the setup window: " << read_text(report);
+        ASSERT_TRUE(eventually([&] { return static_cast<int>(reported().size()) == drags + 2; }, 20s))
+            << "drag " << drags + 1 << " never ended: " << read_text(report);
     }
-
 };
 
 struct Mode {
@@ -280,16 +301,21 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
     settle(window);
     const fs::path before = artifacts_ / "before.png";
     display_.screenshot(window, before);
+    int drags = 0;
     for (const auto& [where, at] : {std::pair{"page", lede_text}, std::pair{"field", folder_field}}) {
         SCOPED_TRACE(std::string("dropped on the ") + where);
-        ASSERT_NO_FATAL_FAILURE(drag_file_onto(window, at));
+        ASSERT_NO_FATAL_FAILURE(drag_file_onto(window, at, artifacts_ / "source.out", drags++));
         settle(window);
         const fs::path after = artifacts_ / (std::string("after-") + where + ".png");
         display_.screenshot(window, after);
         // Redrawing may shift a shade here and there; a new page or a name in the field changes
         // thousands of pixels.
+        // compare ends with 0 for alike pictures, 1 for different ones and 2 when it could not compare.
         const auto changed = run_tool("compare -metric AE -fuzz 10% " + before.string() + " " + after.string() +
                                       " null: 2>&1");
+        if (changed.status < 0 || changed.status > 1 || changed.output.empty()) {
+            reading_failed("could not compare " + before.string() + " with " + after.string() + ": " + changed.output);
+        }
         EXPECT_LT(std::stod(changed.output), 50) << "the window changed, see " << after;
         ASSERT_TRUE(setup.running());
     }

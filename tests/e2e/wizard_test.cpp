@@ -45,8 +45,10 @@ constexpr int launch_box_top = 44 + 30 + 26 + 30 + 48 + 109 + 38 + 9;
 // A point inside its box, clear of the tick: bright when ticked, dark when not.
 constexpr Point launch_box{body_left + 4, launch_box_top + 4};
 
-// Inside the install options screen's folder field, its 42 px row about 231 px below the top.
+// Inside the install options screen's folder field, its 42 px row about 231 px below the top, and
+// the field's "Change" button with room round it for its focus ring.
 constexpr Point folder_field{body_left + 120, 252};
+constexpr Area change_button{657, 222, 86, 52};
 
 // Inside the appearance screen's "Light" preview, the middle of three tiles 10 px apart, its
 // 112 px preview starting about 120 px below the body's top; dark on every other screen.
@@ -109,24 +111,6 @@ protected:
         return desktop.value_or("") + R"(\Molvex.lnk)";
     }
 
-    // Replaces the folder field's text with `text`, typed key by key. The web view hands keys to
-    // the page in order, but a click can overtake keys still on their way: so the typing ends
-    // with Tab, and the text is in once the focus has visibly left the field for "Change".
-    void type_into_folder_field(const std::string& window, const std::string& text) const {
-        ASSERT_NO_FATAL_FAILURE(click(window, folder_field));
-        const auto change_button = [&] {
-            return run_tool(display_.capture(window) + " | convert miff:- -crop 86x52+657+222 rgb:- | md5sum")
-                .output;
-        };
-        // Real key presses, to the window the press on the field has given the keyboard.
-        const auto run = run_tool(display_.on_display("timeout 20 xdotool key ctrl+a BackSpace type --delay 30 '" +
-                                                      text + "'"));
-        ASSERT_EQ(run.status, 0) << "xdotool could not type " << text;
-        const std::string unfocused = change_button();
-        ASSERT_EQ(run_tool(display_.on_display("timeout 20 xdotool key Tab")).status, 0);
-        ASSERT_TRUE(eventually([&] { return change_button() != unfocused; }, 30s)) << "the focus never reached Change";
-    }
-
     // Installs through the wizard into `typed` (typed into the folder field) or the default folder,
     // then removes Molvex through the installed uninstaller, checking the machine after each.
     void install_then_remove(std::optional<std::string> typed) {
@@ -149,7 +133,8 @@ protected:
             }));
 
             if (typed) {
-                ASSERT_NO_FATAL_FAILURE(type_into_folder_field(window, *typed));
+                ASSERT_NO_FATAL_FAILURE(click(window, folder_field));
+                ASSERT_NO_FATAL_FAILURE(type_then_tab(window, "ctrl+a BackSpace", *typed, change_button, "Change"));
             }
             ASSERT_NO_FATAL_FAILURE(click(window, last_foot_button));  // Next
             ASSERT_NO_FATAL_FAILURE(

@@ -238,9 +238,11 @@ public:
     // Ids of the windows titled "Molvex Setup" that a person can see, one a line: a window mapped
     // while it waits for its page has an empty shape or is fully transparent.
     std::string visible_setup_windows() const {
-        // xdotool's search ends with 1 when it finds nothing; anything else is a search that failed.
+        // xdotool's search ends with 1 when it finds nothing, and with 1 too when it could not search,
+        // saying why; anything else is a search that failed.
         const ToolRun run = run_tool(on_display(
-            "sh -c 'ids=$(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\"); [ $? -le 1 ] || exit 3; "
+            "sh -c 'e=$(mktemp); ids=$(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\" 2>$e); s=$?; "
+            "[ $s -eq 0 ] || { [ $s -eq 1 ] && [ ! -s $e ]; }; ok=$?; rm -f $e; [ $ok -eq 0 ] || exit 3; "
             "for w in $ids; do timeout 10 xwininfo -shape -id $w | grep -q \"shape extents:  0x0\" && continue; "
             "timeout 10 xprop -id $w _NET_WM_WINDOW_OPACITY | grep -q \"= 0$\" && continue; echo $w; done'"));
         if (run.status != 0) reading_failed("xdotool could not search the windows of display " + name_);

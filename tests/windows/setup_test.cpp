@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "config/identity.h"
 #include "config/payload.h"
+#include "deadline.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -140,14 +140,6 @@ protected:
     }
 
     static bool exists(const std::string& path) { return platform::file_attributes(path).has_value(); }
-
-    static bool gone_within(const std::string& path, std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (exists(path) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return !exists(path);
-    }
 };
 
 TEST_F(Removal, RemovesEverythingAndCmdDeletesTheUninstallerFromAnOddFolderOnly) {
@@ -169,7 +161,8 @@ TEST_F(Removal, RemovesEverythingAndCmdDeletesTheUninstallerFromAnOddFolderOnly)
     EXPECT_FALSE(RegistryKey::open(RegistryRoot::current_user, settings_key));
     EXPECT_FALSE(testing::has_credential(credential_target));
 
-    EXPECT_TRUE(gone_within(dir, std::chrono::seconds(20))) << "cmd.exe removes the uninstaller and its folder";
+    EXPECT_TRUE(testing::eventually([&] { return !exists(dir); }, std::chrono::seconds(20)))
+        << "cmd.exe removes the uninstaller and its folder";
     EXPECT_TRUE(exists(decoy + "\\uninstall.exe"));
 }
 

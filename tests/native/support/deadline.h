@@ -15,13 +15,14 @@ namespace molvex::testing {
 
 inline constexpr std::chrono::milliseconds wait_limit{10'000};
 
-// Polls `done` until it holds or the limit has passed; true when it held.
+// Polls `done` every `pause` until it holds or the limit has passed; true when it held.
 template <class Condition>
-bool eventually(Condition done, std::chrono::milliseconds limit = wait_limit) {
+bool eventually(Condition done, std::chrono::milliseconds limit = wait_limit,
+                std::chrono::milliseconds pause = std::chrono::milliseconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(pause);
     }
     return true;
 }
