@@ -23,6 +23,8 @@ constexpr const char* two_frames_script =
 constexpr const char* shell_world = "shell-window";
 // A page whose drawing never reaches the view is shown all the same, well after any loaded start.
 constexpr guint reveal_deadline_ms = 6000;
+// How soon a window held undrawn looks again at its view: about a frame.
+constexpr guint held_recheck_ms = 16;
 // How clear a compositing manager draws a window, 0 to 0xffffffff; opaque when absent.
 constexpr const char* opacity_property = "_NET_WM_WINDOW_OPACITY";
 
@@ -112,12 +114,21 @@ void log_failure(const char* what, GError* error) {
 // type its name into a field, so the shell takes such drags itself and accepts none of them.
 bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
 
+// A Wayland client does not know where the pointer is, and a seat may have none: there the
+// compositor places the window, most likely on the primary monitor.
 Area work_area_under_pointer(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkMonitor* monitor = nullptr;
+    if (pointer != nullptr && GDK_IS_X11_DISPLAY(display)) {
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return {};
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
     return {area.x, area.y, area.width, area.height};
@@ -193,7 +204,7 @@ void GtkPageWindow::open() {
     webkit_web_view_load_uri(view_, page_uri(config_.page).c_str());
     if (config_.visible) {
         show();
-    } else if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)))) {
+    } else {
         map_unseen();
     }
 }
@@ -206,23 +217,30 @@ void GtkPageWindow::move_to_its_place() {
     gtk_window_move(window_, place.x, place.y);
 }
 
-// Mapped at its place with nothing of it on the screen. A compositing manager is told the window
-// is clear: it would never draw a window of empty shape, and one that paces the program's drawing
-// by its own frames (mutter) then leaves GTK waiting, drawing nothing. Without a compositor an
-// empty shape shows nothing.
+// Mapped at its place with nothing of it on the screen, so that the web view draws. A compositing
+// X window manager is told the window is clear: it would never draw a window of empty shape, and
+// one that paces the program's drawing by its own frames (mutter) then leaves GTK waiting, drawing
+// nothing. Without a compositor an empty shape shows nothing. A Wayland compositor neither lets a
+// window be placed nor hidden, but shows it only once it has drawn a frame: GTK draws none while
+// the window's updates are held, and the view draws its page all the same.
 void GtkPageWindow::map_unseen() {
     move_to_its_place();
     gtk_widget_realize(GTK_WIDGET(window_));
-    hidden_by_opacity_ = gdk_screen_is_composited(gtk_window_get_screen(window_));
-    if (hidden_by_opacity_) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!GDK_IS_X11_WINDOW(surface)) {
+        hiding_ = Hiding::undrawn;
+        gdk_window_freeze_updates(surface);
+    } else if (gdk_screen_is_composited(gtk_window_get_screen(window_))) {
+        hiding_ = Hiding::clear;
         // Set on the X window itself: GTK keeps a toplevel's opacity to itself until it changes.
         const long clear = 0;
-        gdk_property_change(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property),
+        gdk_property_change(surface, gdk_atom_intern_static_string(opacity_property),
                             gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
                             reinterpret_cast<const guchar*>(&clear), 1);
     } else {
+        hiding_ = Hiding::empty_shape;
         cairo_region_t* nothing = cairo_region_create();
-        gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nothing, 0, 0);
+        gdk_window_shape_combine_region(surface, nothing, 0, 0);
         cairo_region_destroy(nothing);
     }
     gtk_widget_show(GTK_WIDGET(window_));
@@ -262,8 +280,6 @@ void GtkPageWindow::close() {
 void GtkPageWindow::show() {
     if (window_ == nullptr || stage_ == Stage::revealing) return;
     if (stage_ == Stage::unseen) return reveal_when_drawn();
-    // Where a mapped window cannot be hidden it is mapped now, filled with the page's background
-    // until the view has drawn.
     if (stage_ == Stage::unmapped) move_to_its_place();
     stage_ = Stage::shown;
     gtk_widget_show(GTK_WIDGET(window_));
@@ -316,7 +332,13 @@ gboolean GtkPageWindow::on_view_drawn(GtkWidget*, cairo_t*, gpointer self) {
 gboolean GtkPageWindow::on_reveal_check(gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
     window.reveal_check_ = 0;
-    if (window.window_ != nullptr && window.view_shows_page()) window.reveal();
+    if (window.window_ == nullptr) return G_SOURCE_REMOVE;
+    if (window.view_shows_page()) {
+        window.reveal();
+    } else if (window.hiding_ == Hiding::undrawn) {
+        // While the window's updates are held, nothing draws the view to say it has changed.
+        window.reveal_check_ = g_timeout_add(held_recheck_ms, &GtkPageWindow::on_reveal_check, self);
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -361,10 +383,17 @@ bool GtkPageWindow::view_shows_page() {
 void GtkPageWindow::reveal() {
     cancel_reveal_timers();
     stage_ = Stage::shown;
-    if (hidden_by_opacity_) {
-        gdk_property_delete(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property));
-    } else {
-        gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nullptr, 0, 0);
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    switch (hiding_) {
+        case Hiding::clear:
+            gdk_property_delete(surface, gdk_atom_intern_static_string(opacity_property));
+            break;
+        case Hiding::empty_shape:
+            gdk_window_shape_combine_region(surface, nullptr, 0, 0);
+            break;
+        case Hiding::undrawn:
+            gdk_window_thaw_updates(surface);
+            break;
     }
     if (config_.focus) gtk_window_present(window_);
 }
