@@ -35,10 +35,9 @@ std::string window_label_script(const std::string& label) {
 }
 
 void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
 }
 
 GdkRGBA to_gdk(Rgba colour) {
@@ -46,23 +45,21 @@ GdkRGBA to_gdk(Rgba colour) {
 }
 
 void paint_background(GtkWindow* window, Rgba colour) {
-    GtkCssProvider* provider = gtk_css_provider_new();
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
     std::string css = "window { background-color: rgba(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) +
                       ", " + std::to_string(colour.b) + ", " + std::to_string(colour.a / 255.0) + "); }";
     gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 void set_icon(GtkWindow* window, const WindowIcon& icon) {
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
     gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(pixels);
 }
 
 // A frameless window keeps its shadow only through client-side decorations with an empty title
@@ -89,25 +86,24 @@ void set_frame(GtkWindow* window, const WindowConfig& config) {
 // the screen before it was painted: for a frame or three a button, the title bar's name or the
 // whole body was missing, most often around a theme change. Painted in one piece, every frame is
 // whole. View transitions need the compositor, so they go with it: a theme change is instant.
-WebKitSettings* page_settings() {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    WebKitFeatureList* features = webkit_settings_get_all_features();
+OwnedObject<WebKitSettings> page_settings() {
+    OwnedObject<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    g_autoptr(WebKitFeatureList) features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(features, i);
         if (std::string_view(webkit_feature_get_identifier(feature)) == "ViewTransitions") {
-            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+            webkit_settings_set_feature_enabled(settings.get(), feature, FALSE);
         }
     }
-    webkit_feature_list_unref(features);
     return settings;
 }
 
-// Logs why an asynchronous call failed, unless the window went away first. Frees the error.
-void log_failure(const char* what, GError* error) {
-    if (error == nullptr) return;
-    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_warning("%s failed: %s", what, error->message);
-    g_error_free(error);
+// Logs why an asynchronous call failed, unless the window went away first.
+void log_failure(const char* what, const GError* error) {
+    if (error != nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        g_warning("%s failed: %s", what, error->message);
+    }
 }
 
 // A drag that began in another program: the web view would open a dropped file as its page or
@@ -165,18 +161,16 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
     if (config.background) paint_background(window_, *config.background);
     if (context.window_icon) set_icon(window_, *context.window_icon);
 
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) manager = webkit_user_content_manager_new();
     add_user_script(manager, window_label_script(config.label));
     for (const auto& script : context.bridge_scripts) add_user_script(manager, script);
     g_signal_connect(manager, (std::string("script-message-received::") + message_handler).c_str(),
                      G_CALLBACK(&GtkPageWindow::on_message), this);
     webkit_user_content_manager_register_script_message_handler(manager, message_handler);
 
-    WebKitSettings* settings = page_settings();
+    const OwnedObject<WebKitSettings> settings = page_settings();
     view_ = WEBKIT_WEB_VIEW(g_object_new(fixed_size_view_get_type(), "web-context", web_context, "user-content-manager",
-                                         manager, "settings", settings, nullptr));
-    g_object_unref(settings);
-    g_object_unref(manager);
+                                         manager, "settings", settings.get(), nullptr));
     if (config.background) {
         GdkRGBA colour = to_gdk(*config.background);
         webkit_web_view_set_background_color(view_, &colour);
@@ -239,9 +233,8 @@ void GtkPageWindow::map_unseen() {
                             reinterpret_cast<const guchar*>(&clear), 1);
     } else {
         hiding_ = Hiding::empty_shape;
-        cairo_region_t* nothing = cairo_region_create();
-        gdk_window_shape_combine_region(surface, nothing, 0, 0);
-        cairo_region_destroy(nothing);
+        const OwnedRegion nothing(cairo_region_create());
+        gdk_window_shape_combine_region(surface, nothing.get(), 0, 0);
     }
     gtk_widget_show(GTK_WIDGET(window_));
     stage_ = Stage::unseen;
@@ -250,13 +243,12 @@ void GtkPageWindow::map_unseen() {
 void GtkPageWindow::run_script(const std::string& script) {
     if (window_ == nullptr) return;
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        cancellable_, &GtkPageWindow::on_script_run, nullptr);
+                                        cancellable_.get(), &GtkPageWindow::on_script_run, nullptr);
 }
 
 void GtkPageWindow::on_script_run(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
     log_failure("a script for the page", error);
 }
 
@@ -288,63 +280,59 @@ void GtkPageWindow::show() {
 
 void GtkPageWindow::reveal_when_drawn() {
     stage_ = Stage::revealing;
-    reveal_deadline_ = g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this);
+    reveal_deadline_.reset(g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this));
     webkit_web_view_call_async_javascript_function(view_, two_frames_script, -1, nullptr, shell_world, nullptr,
-                                                   cancellable_, &GtkPageWindow::on_frames_rendered, this);
+                                                   cancellable_.get(), &GtkPageWindow::on_frames_rendered, this);
 }
 
 void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     log_failure("waiting for the page's frames", error);
     if (window.window_ == nullptr || window.stage_ != Stage::revealing) return;
     // The page's own painting of itself is what the view must show before the window comes in;
     // the view may lag behind it by some frames.
     webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                 window.cancellable_, &GtkPageWindow::on_page_painted, self);
+                                 window.cancellable_.get(), &GtkPageWindow::on_page_painted, self);
 }
 
 void GtkPageWindow::on_page_painted(GObject* view, GAsyncResult* result, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    GError* error = nullptr;
-    cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    g_autoptr(GError) error = nullptr;
+    OwnedSurface picture(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error));
     log_failure("a snapshot of the page", error);
-    if (picture == nullptr) return;
-    if (window.window_ == nullptr || window.stage_ != Stage::revealing) {
-        cairo_surface_destroy(picture);
-        return;
-    }
-    window.page_picture_ = picture;
+    if (!picture || window.window_ == nullptr || window.stage_ != Stage::revealing) return;
+    window.page_picture_ = std::move(picture);
     // The view may hold that drawing already and draw nothing more.
-    if (window.reveal_check_ == 0) window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
+    if (!window.reveal_check_) window.reveal_check_.reset(g_idle_add(&GtkPageWindow::on_reveal_check, self));
 }
 
 gboolean GtkPageWindow::on_view_drawn(GtkWidget*, cairo_t*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    if (window.stage_ != Stage::revealing || window.page_picture_ == nullptr || window.looking_) return FALSE;
+    if (window.stage_ != Stage::revealing || !window.page_picture_ || window.looking_) return FALSE;
     // Looked at once this drawing is over.
-    if (window.reveal_check_ == 0) window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
+    if (!window.reveal_check_) window.reveal_check_.reset(g_idle_add(&GtkPageWindow::on_reveal_check, self));
     return FALSE;
 }
 
 gboolean GtkPageWindow::on_reveal_check(gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    window.reveal_check_ = 0;
+    window.reveal_check_.release();
     if (window.window_ == nullptr) return G_SOURCE_REMOVE;
     if (window.view_shows_page()) {
         window.reveal();
     } else if (window.hiding_ == Hiding::undrawn) {
         // While the window's updates are held, nothing draws the view to say it has changed.
-        window.reveal_check_ = g_timeout_add(held_recheck_ms, &GtkPageWindow::on_reveal_check, self);
+        window.reveal_check_.reset(g_timeout_add(held_recheck_ms, &GtkPageWindow::on_reveal_check, self));
     }
     return G_SOURCE_REMOVE;
 }
 
 gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    window.reveal_deadline_ = 0;
+    window.reveal_deadline_.release();
     if (window.window_ == nullptr) return G_SOURCE_REMOVE;
     g_warning("the window was shown before its view held the page's drawing");
     window.reveal();
@@ -352,7 +340,7 @@ gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
 }
 
 bool GtkPageWindow::view_shows_page() {
-    cairo_surface_t* expected = page_picture_;
+    cairo_surface_t* expected = page_picture_.get();
     const int width = cairo_image_surface_get_width(expected);
     const int height = cairo_image_surface_get_height(expected);
     if (width <= 0 || height <= 0) return true;
@@ -361,23 +349,22 @@ bool GtkPageWindow::view_shows_page() {
     const int view_width = gtk_widget_get_allocated_width(view);
     const int view_height = gtk_widget_get_allocated_height(view);
     if (view_width <= 0 || view_height <= 0) return false;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_surface_set_device_scale(picture, static_cast<double>(width) / view_width,
+    const OwnedSurface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    cairo_surface_set_device_scale(picture.get(), static_cast<double>(width) / view_width,
                                    static_cast<double>(height) / view_height);
-    cairo_t* cr = cairo_create(picture);
-    looking_ = true;
-    gtk_widget_draw(view, cr);
-    looking_ = false;
-    cairo_destroy(cr);
-    cairo_surface_flush(picture);
+    {
+        const OwnedCairo cr(cairo_create(picture.get()));
+        looking_ = true;
+        gtk_widget_draw(view, cr.get());
+        looking_ = false;
+    }
+    cairo_surface_flush(picture.get());
     cairo_surface_flush(expected);
     const auto rows = [](cairo_surface_t* surface) {
         return PixelRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                          cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
     };
-    const bool shown = shows_picture(rows(picture), rows(expected));
-    cairo_surface_destroy(picture);
-    return shown;
+    return shows_picture(rows(picture.get()), rows(expected));
 }
 
 void GtkPageWindow::reveal() {
@@ -399,12 +386,9 @@ void GtkPageWindow::reveal() {
 }
 
 void GtkPageWindow::cancel_reveal_timers() {
-    for (guint* source : {&reveal_check_, &reveal_deadline_}) {
-        if (*source != 0) g_source_remove(*source);
-        *source = 0;
-    }
-    if (page_picture_ != nullptr) cairo_surface_destroy(page_picture_);
-    page_picture_ = nullptr;
+    reveal_check_.reset();
+    reveal_deadline_.reset();
+    page_picture_.reset();
 }
 
 void GtkPageWindow::start_dragging() {
@@ -439,9 +423,8 @@ void GtkPageWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult
     auto& window = *static_cast<GtkPageWindow*>(self);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (window.window_ == nullptr || !jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
+    g_autofree char* text = jsc_value_to_string(value);
     window.hooks_.bridge->receive(window, text, window.page_is_local());
-    g_free(text);
 }
 
 void GtkPageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -491,7 +474,7 @@ void GtkPageWindow::on_drag_leave(GtkWidget* view, GdkDragContext* context, guin
 
 void GtkPageWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    g_cancellable_cancel(window.cancellable_);
+    g_cancellable_cancel(window.cancellable_.get());
     window.cancel_reveal_timers();
     window.window_ = nullptr;
     window.hooks_.bridge->detach(window);

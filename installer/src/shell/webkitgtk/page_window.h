@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/page_bridge.h"
+#include "shell/webkitgtk/owned.h"
 
 namespace molvex::shell::webkitgtk {
 
@@ -22,7 +23,6 @@ public:
 
     GtkPageWindow(const WindowConfig& config, const ApplicationContext& context, WebKitWebContext* web_context,
                   Hooks hooks);
-    ~GtkPageWindow() override { g_object_unref(cancellable_); }
     GtkPageWindow(const GtkPageWindow&) = delete;
     GtkPageWindow& operator=(const GtkPageWindow&) = delete;
 
@@ -82,17 +82,17 @@ private:
 
     const WindowConfig& config_;
     Hooks hooks_;
-    GCancellable* cancellable_;  // cancelled when the window is destroyed
+    OwnedObject<GCancellable> cancellable_;  // cancelled when the window is destroyed
     GtkWindow* window_ = nullptr;  // null once destroyed
     WebKitWebView* view_ = nullptr;
     std::optional<Press> last_press_;
 
     Stage stage_ = Stage::unmapped;
     Hiding hiding_ = Hiding::clear;
-    cairo_surface_t* page_picture_ = nullptr;  // the page as its own process paints it after show()
-    bool looking_ = false;                     // drawing the view for view_shows_page(), not for the screen
-    guint reveal_check_ = 0;                   // GLib source ids, 0 when not pending
-    guint reveal_deadline_ = 0;
+    OwnedSurface page_picture_;  // the page as its own process paints it after show()
+    bool looking_ = false;       // drawing the view for view_shows_page(), not for the screen
+    OwnedSource reveal_check_;
+    OwnedSource reveal_deadline_;
 };
 
 }  // namespace molvex::shell::webkitgtk
