@@ -180,6 +180,7 @@ public:
         std::vector<std::string> wm_command;
         switch (desktop) {
             case Desktop::bare:
+                empty_desktop_ = hold_still();
                 return;
             case Desktop::mutter:
                 // GNOME's window manager in X11 mode, compositing; it wants a session bus.
