@@ -10,7 +10,7 @@ packages=(
     librsvg2-bin imagemagick icoutils
     chromium
     xvfb xauth xdotool x11-utils libx11-dev libxext-dev
-    mutter dbus-daemon xfwm4 openbox picom
+    mutter dbus-daemon xfwm4 openbox picom weston
 )
 
 missing=()

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     gtk_window_set_title(GTK_WINDOW(window), "Bare Web View");
     gtk_window_set_default_size(GTK_WINDOW(window), 780, 520);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    // Frameless as the setup window is: a look is the page alone, whoever draws frames.
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
     g_signal_connect(scripts, "script-message-received::show", G_CALLBACK(show), window);
     webkit_user_content_manager_register_script_message_handler(scripts, "show");

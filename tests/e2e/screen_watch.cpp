@@ -107,7 +107,7 @@ double grey_in(XImage* image, int x, int y) { return grey_of(static_cast<std::ui
 
 std::expected<std::vector<Frame>, std::string> watch_window_appear(
     const std::string& display_name, std::string_view title, const std::function<void()>& launch,
-    const std::function<bool()>& running, std::chrono::milliseconds span, const Judge& judge, bool judge_margins) {
+    const std::function<bool()>& running, std::chrono::milliseconds span, const Judge& judge) {
     std::vector<Frame> frames;
     Display* display = XOpenDisplay(display_name.c_str());
     if (display == nullptr) return std::unexpected("the watcher could not open the display " + display_name);
@@ -169,7 +169,7 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
         const bool whole = x0 == x && y0 == y && x1 == x + width && y1 == y + height;
         if (!whole) {
             frame.fault = "partly off the screen";
-        } else if (judge_margins) {
+        } else {
             // Just outside the page: no solid black where the desktop is not, no light border.
             for (int side = 0; side < 4 && frame.fault.empty(); ++side) {
                 for (const int out : {2, 16}) {

@@ -24,6 +24,7 @@ public:
     std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     // 0..255.
     double grey_at(int x, int y) const;
+    bool operator==(const Picture&) const = default;
 
 private:
     int width_;
@@ -47,12 +48,11 @@ struct Frame {
 // looks at it as often as it can from the moment it is seen, for `span` after that: seen once its
 // page stands out from the desktop as it was before `launch`, so a window mapped but hidden counts
 // only once it shows. Stops early when `running` fails. A look is faulty when the page is partly
-// off the screen, when a solid black margin or a light border surrounds it (unless not
-// `judge_margins`: a window with the window manager's frame), or when `judge` finds fault with it. An error says why nothing could be seen.
+// off the screen, when a solid black margin or a light border surrounds it, or when `judge` finds
+// fault with it. An error says why nothing could be seen.
 std::expected<std::vector<Frame>, std::string> watch_window_appear(const std::string& display_name, std::string_view title,
                                        const std::function<void()>& launch, const std::function<bool()>& running,
-                                       std::chrono::milliseconds span, const Judge& judge = {},
-                                       bool judge_margins = true);
+                                       std::chrono::milliseconds span, const Judge& judge = {});
 
 // A compositing manager owns the display's compositing selection.
 bool screen_is_composited(const std::string& display_name);

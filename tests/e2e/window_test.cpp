@@ -63,7 +63,7 @@ protected:
         return true;
     }
 
-    std::vector<std::string> on_display() const { return {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY"}; }
+    std::vector<std::string> on_display() const { return display_.environment(); }
 
     // Has the window drawn afresh and waits until it holds still (entrance animations done):
     // without a compositor, what a drag icon passed over stays on the screen until the window is
@@ -135,7 +135,8 @@ const Mode install_mode{"install", {MOLVEX_SETUP}, false, 4};
 const Mode update_mode{"update", {MOLVEX_SETUP}, true, 4};
 const Mode removal_mode{"removal", {MOLVEX_SETUP, "--uninstall"}, false, 3};
 
-// One start mode on one desktop: mutter, xfwm4 with its compositor, openbox with and without picom.
+// One start mode on one desktop: mutter, xfwm4 with its compositor, openbox with and without picom,
+// weston.
 class FirstLook : public RealWindow, public ::testing::WithParamInterface<std::tuple<Desktop, const Mode*>> {
 protected:
     Desktop desktop() const override { return std::get<0>(GetParam()); }
@@ -143,7 +144,9 @@ protected:
 
 // In both palettes, four starts each: a look at the page's frame before its first screen came in
 // up to half of the starts, so fewer would miss it. The window is seen first where it stays, with
-// its whole first screen, and nothing wrong round it.
+// its whole first screen, and nothing wrong round it. On Wayland the compositor places the window,
+// so only its staying there is judged; a window shown there before its view has drawn shows a
+// flat panel first, which fails as any incomplete look does.
 TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
     const Mode& mode = *std::get<1>(GetParam());
     if (mode.installed) {
@@ -171,8 +174,8 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
                 return fault;
             };
             std::optional<Child> setup;
-            const auto frames = watch_window_appear(
-                display_.name(), "Molvex Setup", [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
+            const auto frames = display_.watch_appear(
+                "Molvex Setup", [&] { setup.emplace(mode.argv, on_display(), artifacts_ / name); },
                 [&] { return setup->running(); }, 2500ms, judge);
             ASSERT_TRUE(frames) << frames.error() << ": " << read_text(artifacts_ / (name + ".err"));
             ASSERT_TRUE(setup->running()) << "the window closed: " << read_text(artifacts_ / (name + ".err"));
@@ -183,8 +186,10 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
             const Frame& first = frames->front();
             EXPECT_EQ(first.width, 780);
             EXPECT_EQ(first.height, 520);
-            EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
-            EXPECT_EQ(first.y, (800 - 520) / 2);
+            if (!display_.on_wayland()) {
+                EXPECT_EQ(first.x, (1280 - 780) / 2) << "appears where it stays: centred";
+                EXPECT_EQ(first.y, (800 - 520) / 2);
+            }
             int faulty = 0;
             for (std::size_t i = 0; i < frames->size(); ++i) {
                 const Frame& frame = (*frames)[i];
@@ -204,13 +209,13 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
 }
 
 std::string first_look_name(const ::testing::TestParamInfo<FirstLook::ParamType>& param) {
-    constexpr std::string_view names[] = {"bare", "mutter", "xfwm4", "openbox", "openbox_picom"};
+    constexpr std::string_view names[] = {"bare", "mutter", "xfwm4", "openbox", "openbox_picom", "weston"};
     return std::string(names[static_cast<int>(std::get<0>(param.param))]) + "_" + std::string(std::get<1>(param.param)->name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FirstLook,
                          ::testing::Combine(::testing::Values(Desktop::mutter, Desktop::xfwm4, Desktop::openbox,
-                                                              Desktop::openbox_picom),
+                                                              Desktop::openbox_picom, Desktop::weston),
                                             ::testing::Values(&install_mode, &update_mode, &removal_mode)),
                          first_look_name);
 

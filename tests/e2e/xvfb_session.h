@@ -1,6 +1,6 @@
 // What the end-to-end tests share: child processes with their output in files, command-line
-// tools run through the shell, and a virtual X display of their own (Xvfb), so that they need
-// no display on the machine that runs them.
+// tools run through the shell, and a virtual display of their own (Xvfb, or weston's headless
+// Wayland compositor), so that they need no display on the machine that runs them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "screen_watch.h"
+#include "wayland_watch.h"
 
 extern char** environ;
 
@@ -129,8 +130,9 @@ inline ToolRun run_tool(const std::string& command) {
     return run;
 }
 
-// The desktop a test runs on: a bare X server, or one with a window manager, composited or not.
-enum class Desktop { bare, mutter, xfwm4, openbox, openbox_picom };
+// The desktop a test runs on: a bare X server, or one with a window manager, composited or not;
+// or weston's Wayland desktop.
+enum class Desktop { bare, mutter, xfwm4, openbox, openbox_picom, weston };
 
 struct ScreenSize {
     int width = 1280;
@@ -138,11 +140,20 @@ struct ScreenSize {
 };
 
 // An Xvfb server on a display number it picks itself, with the desktop's window manager (and
-// compositor) on it; ended with the object.
+// compositor) on it, or a weston; ended with the object.
 class VirtualDisplay {
 public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() {
+        compositor_.reset();
+        if (!wayland_.runtime_dir.empty()) fs::remove_all(wayland_.runtime_dir);
+    }
+
     // Logs go to <artifacts>/xvfb.out and .err, and wm.*, compositor.*.
     void start(const fs::path& artifacts, Desktop desktop = Desktop::mutter, ScreenSize screen = {}) {
+        if (desktop == Desktop::weston) return start_weston(artifacts, screen);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         xvfb_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
@@ -169,6 +180,7 @@ public:
         std::vector<std::string> wm_command;
         switch (desktop) {
             case Desktop::bare:
+                empty_desktop_ = hold_still();
                 return;
             case Desktop::mutter:
                 // GNOME's window manager in X11 mode, compositing; it wants a session bus.
@@ -182,6 +194,8 @@ public:
             case Desktop::openbox_picom:
                 wm_command = {"/usr/bin/openbox", "--sm-disable"};
                 break;
+            case Desktop::weston:
+                return;
         }
         // Now and then, with other tests' servers starting and ending beside it, mutter cannot open
         // a display that answers every other client ("Unable to open display"). A window manager
@@ -213,27 +227,52 @@ public:
             }
         }
         // The desktop's background is drawn: windows are judged against it.
-        settle();
+        empty_desktop_ = hold_still();
     }
 
-    // Waits until the screen holds still: the window manager done drawing, windows gone.
+    // Waits until the screen shows the desktop alone again as it did once started: the last
+    // window gone, with its closing animation.
     void settle() const {
-        std::string before = picture("root");
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            std::this_thread::sleep_for(300ms);
-            const std::string now = picture("root");
-            if (now == before) return;
-            before = now;
+        if (on_wayland()) return settle_wayland();
+        for (const auto until = Clock::now() + 30s; picture("root") != empty_desktop_;) {
+            if (Clock::now() > until) reading_failed("the desktop of display " + name_ + " never came back to its empty picture");
+            std::this_thread::sleep_for(100ms);
         }
     }
 
     bool composited() const { return screen_is_composited(name_); }
 
-    // ":N" once started.
+    // ":N" once started; on weston, its socket's name.
     const std::string& name() const { return name_; }
 
+    bool on_wayland() const { return !wayland_.socket.empty(); }
+
+    // The environment changes ("NAME=VALUE" sets, "NAME" unsets) that put a program on this desktop.
+    std::vector<std::string> environment() const {
+        if (on_wayland()) {
+            return {"GDK_BACKEND=wayland", "WAYLAND_DISPLAY=" + wayland_.socket,
+                    "XDG_RUNTIME_DIR=" + wayland_.runtime_dir.string(), "DISPLAY"};
+        }
+        return {"DISPLAY=" + name_, "WAYLAND_DISPLAY"};
+    }
+
+    // What the screen shows of the window titled `title` from the moment it appears: on X as
+    // watch_window_appear sees it; on weston, whatever window comes.
+    std::expected<std::vector<Frame>, std::string> watch_appear(std::string_view title, const std::function<void()>& launch,
+                                                                const std::function<bool()>& running,
+                                                                std::chrono::milliseconds span, const Judge& judge) const {
+        if (on_wayland()) return watch_window_appear_on_wayland(wayland_, launch, running, span, judge);
+        return watch_window_appear(name_, title, launch, running, span, judge);
+    }
+
     // The command run with this display.
-    std::string on_display(const std::string& command) const { return "DISPLAY=" + name_ + " " + command; }
+    std::string on_display(const std::string& command) const {
+        if (on_wayland()) {
+            return "env -u DISPLAY GDK_BACKEND=wayland WAYLAND_DISPLAY=" + wayland_.socket +
+                   " XDG_RUNTIME_DIR=" + wayland_.runtime_dir.string() + " " + command;
+        }
+        return "DISPLAY=" + name_ + " " + command;
+    }
 
     // Ids of the windows titled "Molvex Setup" that a person can see, one a line: a window mapped
     // while it waits for its page has an empty shape or is fully transparent.
@@ -299,6 +338,71 @@ public:
     }
 
 private:
+    // weston with its desktop shell on a headless output that its GL renderer draws; the
+    // screenshooter needs its debug protocol. Its runtime folder is short-named in /tmp: a socket's
+    // path has room for 108 bytes. The desktop is one colour that no page shares, and without the
+    // panel and its clock nothing on it changes by itself.
+    void start_weston(const fs::path& artifacts, ScreenSize screen) {
+        char folder[] = "/tmp/molvex-wayland-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr) << "no runtime folder for weston";
+        wayland_ = {folder, "wayland-molvex", 0x00c000};
+        const fs::path config = wayland_.runtime_dir / "weston.ini";
+        std::ofstream(config) << "[shell]\nbackground-color=0xff00c000\npanel-position=none\nlocking=false\n";
+        compositor_.emplace(std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--use-gl",
+                                                     "--width=" + std::to_string(screen.width),
+                                                     "--height=" + std::to_string(screen.height),
+                                                     "--socket=" + wayland_.socket, "--idle-time=0", "--debug",
+                                                     "--config=" + config.string()},
+                            std::vector<std::string>{"XDG_RUNTIME_DIR=" + wayland_.runtime_dir.string(), "DISPLAY",
+                                                     "WAYLAND_DISPLAY"},
+                            artifacts / "compositor");
+        name_ = wayland_.socket;
+        // Ready once its screenshooter answers.
+        for (const auto until = Clock::now() + 60s;; std::this_thread::sleep_for(100ms)) {
+            ASSERT_TRUE(compositor_->running()) << "weston ended: " << read_text(artifacts / "compositor.err");
+            if (fs::exists(wayland_.runtime_dir / wayland_.socket) && wayland_screenshot(wayland_)) break;
+            ASSERT_LT(Clock::now(), until) << "weston never answered: " << read_text(artifacts / "compositor.err");
+        }
+        // Its shell fades the desktop in.
+        for (const auto until = Clock::now() + 30s; !shows_desktop_alone();) {
+            ASSERT_LT(Clock::now(), until) << "weston's desktop never came out in its colour";
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    // Every point in the desktop's colour.
+    bool shows_desktop_alone() const {
+        auto shown = wayland_screenshot(wayland_);
+        if (!shown) reading_failed(shown.error());
+        for (int y = 0; y < shown->height(); ++y) {
+            for (int x = 0; x < shown->width(); ++x) {
+                if (shown->at(x, y) != wayland_.desktop_colour) return false;
+            }
+        }
+        return true;
+    }
+
+    void settle_wayland() const {
+        for (const auto until = Clock::now() + 30s; !shows_desktop_alone();) {
+            if (Clock::now() > until) reading_failed("weston's desktop never came back to its colour alone");
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    // A digest of the screen once it holds still.
+    std::string hold_still() const {
+        std::string before = picture("root");
+        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+            std::this_thread::sleep_for(300ms);
+            std::string now = picture("root");
+            if (now == before) break;
+            before = std::move(now);
+        }
+        return before;
+    }
+
+    WaylandScreen wayland_;
+    std::string empty_desktop_;  // the X screen's digest once started
     std::optional<Child> xvfb_;
     std::optional<Child> wm_;
     std::optional<Child> compositor_;

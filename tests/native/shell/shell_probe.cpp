@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/app_config.h"
 #include "config/permissions.h"
 #include "shell/bridge_scripts.h"
 #include "shell/shell.h"
@@ -223,17 +224,10 @@ int main(int argc, char** argv) {
     }
 
     ApplicationContext context;
-    WindowConfig window;
+    // The setup's own main window, with the test's page and a title of its own.
+    WindowConfig window = molvex::config::app_config().windows.front();
     window.title = title;
     window.page = argv[2];
-    window.width = 780.0;
-    window.height = 520.0;
-    window.center = true;
-    window.resizable = false;
-    window.maximizable = false;
-    window.visible = false;
-    window.decorations = false;
-    window.background = Rgba{0x0a, 0x0a, 0x0b, 0xff};
     context.config.windows.push_back(window);
     context.config.security.content_security_policy = "default-src 'self'; script-src 'self'";
     context.pages = PageTable{pages.files, script_hashes};

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <utility>
 
 #include "platform/standin/host_folders.h"
@@ -12,16 +13,15 @@ namespace {
 using Done = std::function<void(std::optional<std::string>)>;
 
 // The connection owns the callback and frees it with the dialog, answered or not.
-void free_done(gpointer data, GClosure*) { delete static_cast<Done*>(data); }
+void free_done(gpointer data, GClosure*) { const std::unique_ptr<Done> owned(static_cast<Done*>(data)); }
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
     // Taken out first: destroying the dialog frees what the connection holds.
     Done done = std::move(*static_cast<Done*>(data));
     std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        if (g_autofree gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             chosen = platform::standin::windows_folder_chosen(file);
-            g_free(file);
         }
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -40,8 +40,8 @@ void show_folder_dialog(const FolderDialogOptions& options, Done done) {
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), host->c_str());
         }
     }
-    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new Done(std::move(done)), &free_done,
-                          GConnectFlags{});
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), std::make_unique<Done>(std::move(done)).release(),
+                          &free_done, GConnectFlags{});
     gtk_widget_show(dialog);
 }
 

@@ -132,11 +132,6 @@ private:
 }  // namespace
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(ApplicationContext context) {
-    // The web process paints the page's layers on the processor. Painted through GL (a software
-    // GL stack where the machine has no GPU), a layer that had just changed was now and then
-    // composited before its painting was done: the pressed or hovered button, or a whole screen,
-    // was missing from the window for a moment. Set before the web process exists, which reads it.
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("GTK could not open a display"));
     return std::make_unique<GtkApp>(std::move(context), dialog_plugin_, handler_);
 }

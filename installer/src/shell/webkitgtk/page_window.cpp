@@ -23,6 +23,8 @@ constexpr const char* two_frames_script =
 constexpr const char* shell_world = "shell-window";
 // A page whose drawing never reaches the view is shown all the same, well after any loaded start.
 constexpr guint reveal_deadline_ms = 6000;
+// How soon a window held undrawn looks again at its view: about a frame.
+constexpr guint held_recheck_ms = 16;
 // How clear a compositing manager draws a window, 0 to 0xffffffff; opaque when absent.
 constexpr const char* opacity_property = "_NET_WM_WINDOW_OPACITY";
 
@@ -33,10 +35,9 @@ std::string window_label_script(const std::string& label) {
 }
 
 void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
 }
 
 GdkRGBA to_gdk(Rgba colour) {
@@ -44,23 +45,21 @@ GdkRGBA to_gdk(Rgba colour) {
 }
 
 void paint_background(GtkWindow* window, Rgba colour) {
-    GtkCssProvider* provider = gtk_css_provider_new();
+    g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
     std::string css = "window { background-color: rgba(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) +
                       ", " + std::to_string(colour.b) + ", " + std::to_string(colour.a / 255.0) + "); }";
     gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 void set_icon(GtkWindow* window, const WindowIcon& icon) {
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
     gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(pixels);
 }
 
 // A frameless window keeps its shadow only through client-side decorations with an empty title
@@ -87,37 +86,45 @@ void set_frame(GtkWindow* window, const WindowConfig& config) {
 // the screen before it was painted: for a frame or three a button, the title bar's name or the
 // whole body was missing, most often around a theme change. Painted in one piece, every frame is
 // whole. View transitions need the compositor, so they go with it: a theme change is instant.
-WebKitSettings* page_settings() {
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    WebKitFeatureList* features = webkit_settings_get_all_features();
+OwnedObject<WebKitSettings> page_settings() {
+    OwnedObject<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    g_autoptr(WebKitFeatureList) features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature* feature = webkit_feature_list_get(features, i);
         if (std::string_view(webkit_feature_get_identifier(feature)) == "ViewTransitions") {
-            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+            webkit_settings_set_feature_enabled(settings.get(), feature, FALSE);
         }
     }
-    webkit_feature_list_unref(features);
     return settings;
 }
 
-// Logs why an asynchronous call failed, unless the window went away first. Frees the error.
-void log_failure(const char* what, GError* error) {
-    if (error == nullptr) return;
-    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_warning("%s failed: %s", what, error->message);
-    g_error_free(error);
+// Logs why an asynchronous call failed, unless the window went away first.
+void log_failure(const char* what, const GError* error) {
+    if (error != nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        g_warning("%s failed: %s", what, error->message);
+    }
 }
 
 // A drag that began in another program: the web view would open a dropped file as its page or
 // type its name into a field, so the shell takes such drags itself and accepts none of them.
 bool from_another_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
 
+// A Wayland client does not know where the pointer is, and a seat may have none: there the
+// compositor places the window, most likely on the primary monitor.
 Area work_area_under_pointer(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkMonitor* monitor = nullptr;
+    if (pointer != nullptr && GDK_IS_X11_DISPLAY(display)) {
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return {};
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
     return {area.x, area.y, area.width, area.height};
@@ -154,18 +161,16 @@ GtkPageWindow::GtkPageWindow(const WindowConfig& config, const ApplicationContex
     if (config.background) paint_background(window_, *config.background);
     if (context.window_icon) set_icon(window_, *context.window_icon);
 
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) manager = webkit_user_content_manager_new();
     add_user_script(manager, window_label_script(config.label));
     for (const auto& script : context.bridge_scripts) add_user_script(manager, script);
     g_signal_connect(manager, (std::string("script-message-received::") + message_handler).c_str(),
                      G_CALLBACK(&GtkPageWindow::on_message), this);
     webkit_user_content_manager_register_script_message_handler(manager, message_handler);
 
-    WebKitSettings* settings = page_settings();
+    const OwnedObject<WebKitSettings> settings = page_settings();
     view_ = WEBKIT_WEB_VIEW(g_object_new(fixed_size_view_get_type(), "web-context", web_context, "user-content-manager",
-                                         manager, "settings", settings, nullptr));
-    g_object_unref(settings);
-    g_object_unref(manager);
+                                         manager, "settings", settings.get(), nullptr));
     if (config.background) {
         GdkRGBA colour = to_gdk(*config.background);
         webkit_web_view_set_background_color(view_, &colour);
@@ -193,7 +198,7 @@ void GtkPageWindow::open() {
     webkit_web_view_load_uri(view_, page_uri(config_.page).c_str());
     if (config_.visible) {
         show();
-    } else if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)))) {
+    } else {
         map_unseen();
     }
 }
@@ -206,24 +211,30 @@ void GtkPageWindow::move_to_its_place() {
     gtk_window_move(window_, place.x, place.y);
 }
 
-// Mapped at its place with nothing of it on the screen. A compositing manager is told the window
-// is clear: it would never draw a window of empty shape, and one that paces the program's drawing
-// by its own frames (mutter) then leaves GTK waiting, drawing nothing. Without a compositor an
-// empty shape shows nothing.
+// Mapped at its place with nothing of it on the screen, so that the web view draws. A compositing
+// X window manager is told the window is clear: it would never draw a window of empty shape, and
+// one that paces the program's drawing by its own frames (mutter) then leaves GTK waiting, drawing
+// nothing. Without a compositor an empty shape shows nothing. A Wayland compositor neither lets a
+// window be placed nor hidden, but shows it only once it has drawn a frame: GTK draws none while
+// the window's updates are held, and the view draws its page all the same.
 void GtkPageWindow::map_unseen() {
     move_to_its_place();
     gtk_widget_realize(GTK_WIDGET(window_));
-    hidden_by_opacity_ = gdk_screen_is_composited(gtk_window_get_screen(window_));
-    if (hidden_by_opacity_) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!GDK_IS_X11_WINDOW(surface)) {
+        hiding_ = Hiding::undrawn;
+        gdk_window_freeze_updates(surface);
+    } else if (gdk_screen_is_composited(gtk_window_get_screen(window_))) {
+        hiding_ = Hiding::clear;
         // Set on the X window itself: GTK keeps a toplevel's opacity to itself until it changes.
         const long clear = 0;
-        gdk_property_change(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property),
+        gdk_property_change(surface, gdk_atom_intern_static_string(opacity_property),
                             gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
                             reinterpret_cast<const guchar*>(&clear), 1);
     } else {
-        cairo_region_t* nothing = cairo_region_create();
-        gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nothing, 0, 0);
-        cairo_region_destroy(nothing);
+        hiding_ = Hiding::empty_shape;
+        const OwnedRegion nothing(cairo_region_create());
+        gdk_window_shape_combine_region(surface, nothing.get(), 0, 0);
     }
     gtk_widget_show(GTK_WIDGET(window_));
     stage_ = Stage::unseen;
@@ -232,13 +243,12 @@ void GtkPageWindow::map_unseen() {
 void GtkPageWindow::run_script(const std::string& script) {
     if (window_ == nullptr) return;
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        cancellable_, &GtkPageWindow::on_script_run, nullptr);
+                                        cancellable_.get(), &GtkPageWindow::on_script_run, nullptr);
 }
 
 void GtkPageWindow::on_script_run(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
     log_failure("a script for the page", error);
 }
 
@@ -262,8 +272,6 @@ void GtkPageWindow::close() {
 void GtkPageWindow::show() {
     if (window_ == nullptr || stage_ == Stage::revealing) return;
     if (stage_ == Stage::unseen) return reveal_when_drawn();
-    // Where a mapped window cannot be hidden it is mapped now, filled with the page's background
-    // until the view has drawn.
     if (stage_ == Stage::unmapped) move_to_its_place();
     stage_ = Stage::shown;
     gtk_widget_show(GTK_WIDGET(window_));
@@ -272,57 +280,59 @@ void GtkPageWindow::show() {
 
 void GtkPageWindow::reveal_when_drawn() {
     stage_ = Stage::revealing;
-    reveal_deadline_ = g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this);
+    reveal_deadline_.reset(g_timeout_add(reveal_deadline_ms, &GtkPageWindow::on_reveal_deadline, this));
     webkit_web_view_call_async_javascript_function(view_, two_frames_script, -1, nullptr, shell_world, nullptr,
-                                                   cancellable_, &GtkPageWindow::on_frames_rendered, this);
+                                                   cancellable_.get(), &GtkPageWindow::on_frames_rendered, this);
 }
 
 void GtkPageWindow::on_frames_rendered(GObject* view, GAsyncResult* result, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     log_failure("waiting for the page's frames", error);
     if (window.window_ == nullptr || window.stage_ != Stage::revealing) return;
     // The page's own painting of itself is what the view must show before the window comes in;
     // the view may lag behind it by some frames.
     webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                 window.cancellable_, &GtkPageWindow::on_page_painted, self);
+                                 window.cancellable_.get(), &GtkPageWindow::on_page_painted, self);
 }
 
 void GtkPageWindow::on_page_painted(GObject* view, GAsyncResult* result, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    GError* error = nullptr;
-    cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    g_autoptr(GError) error = nullptr;
+    OwnedSurface picture(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error));
     log_failure("a snapshot of the page", error);
-    if (picture == nullptr) return;
-    if (window.window_ == nullptr || window.stage_ != Stage::revealing) {
-        cairo_surface_destroy(picture);
-        return;
-    }
-    window.page_picture_ = picture;
+    if (!picture || window.window_ == nullptr || window.stage_ != Stage::revealing) return;
+    window.page_picture_ = std::move(picture);
     // The view may hold that drawing already and draw nothing more.
-    if (window.reveal_check_ == 0) window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
+    if (!window.reveal_check_) window.reveal_check_.reset(g_idle_add(&GtkPageWindow::on_reveal_check, self));
 }
 
 gboolean GtkPageWindow::on_view_drawn(GtkWidget*, cairo_t*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    if (window.stage_ != Stage::revealing || window.page_picture_ == nullptr || window.looking_) return FALSE;
+    if (window.stage_ != Stage::revealing || !window.page_picture_ || window.looking_) return FALSE;
     // Looked at once this drawing is over.
-    if (window.reveal_check_ == 0) window.reveal_check_ = g_idle_add(&GtkPageWindow::on_reveal_check, self);
+    if (!window.reveal_check_) window.reveal_check_.reset(g_idle_add(&GtkPageWindow::on_reveal_check, self));
     return FALSE;
 }
 
 gboolean GtkPageWindow::on_reveal_check(gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    window.reveal_check_ = 0;
-    if (window.window_ != nullptr && window.view_shows_page()) window.reveal();
+    window.reveal_check_.release();
+    if (window.window_ == nullptr) return G_SOURCE_REMOVE;
+    if (window.view_shows_page()) {
+        window.reveal();
+    } else if (window.hiding_ == Hiding::undrawn) {
+        // While the window's updates are held, nothing draws the view to say it has changed.
+        window.reveal_check_.reset(g_timeout_add(held_recheck_ms, &GtkPageWindow::on_reveal_check, self));
+    }
     return G_SOURCE_REMOVE;
 }
 
 gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    window.reveal_deadline_ = 0;
+    window.reveal_deadline_.release();
     if (window.window_ == nullptr) return G_SOURCE_REMOVE;
     g_warning("the window was shown before its view held the page's drawing");
     window.reveal();
@@ -330,7 +340,7 @@ gboolean GtkPageWindow::on_reveal_deadline(gpointer self) {
 }
 
 bool GtkPageWindow::view_shows_page() {
-    cairo_surface_t* expected = page_picture_;
+    cairo_surface_t* expected = page_picture_.get();
     const int width = cairo_image_surface_get_width(expected);
     const int height = cairo_image_surface_get_height(expected);
     if (width <= 0 || height <= 0) return true;
@@ -339,43 +349,46 @@ bool GtkPageWindow::view_shows_page() {
     const int view_width = gtk_widget_get_allocated_width(view);
     const int view_height = gtk_widget_get_allocated_height(view);
     if (view_width <= 0 || view_height <= 0) return false;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_surface_set_device_scale(picture, static_cast<double>(width) / view_width,
+    const OwnedSurface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    cairo_surface_set_device_scale(picture.get(), static_cast<double>(width) / view_width,
                                    static_cast<double>(height) / view_height);
-    cairo_t* cr = cairo_create(picture);
-    looking_ = true;
-    gtk_widget_draw(view, cr);
-    looking_ = false;
-    cairo_destroy(cr);
-    cairo_surface_flush(picture);
+    {
+        const OwnedCairo cr(cairo_create(picture.get()));
+        looking_ = true;
+        gtk_widget_draw(view, cr.get());
+        looking_ = false;
+    }
+    cairo_surface_flush(picture.get());
     cairo_surface_flush(expected);
     const auto rows = [](cairo_surface_t* surface) {
         return PixelRows{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                          cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
     };
-    const bool shown = shows_picture(rows(picture), rows(expected));
-    cairo_surface_destroy(picture);
-    return shown;
+    return shows_picture(rows(picture.get()), rows(expected));
 }
 
 void GtkPageWindow::reveal() {
     cancel_reveal_timers();
     stage_ = Stage::shown;
-    if (hidden_by_opacity_) {
-        gdk_property_delete(gtk_widget_get_window(GTK_WIDGET(window_)), gdk_atom_intern_static_string(opacity_property));
-    } else {
-        gdk_window_shape_combine_region(gtk_widget_get_window(GTK_WIDGET(window_)), nullptr, 0, 0);
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+    switch (hiding_) {
+        case Hiding::clear:
+            gdk_property_delete(surface, gdk_atom_intern_static_string(opacity_property));
+            break;
+        case Hiding::empty_shape:
+            gdk_window_shape_combine_region(surface, nullptr, 0, 0);
+            break;
+        case Hiding::undrawn:
+            gdk_window_thaw_updates(surface);
+            break;
     }
     if (config_.focus) gtk_window_present(window_);
 }
 
 void GtkPageWindow::cancel_reveal_timers() {
-    for (guint* source : {&reveal_check_, &reveal_deadline_}) {
-        if (*source != 0) g_source_remove(*source);
-        *source = 0;
-    }
-    if (page_picture_ != nullptr) cairo_surface_destroy(page_picture_);
-    page_picture_ = nullptr;
+    reveal_check_.reset();
+    reveal_deadline_.reset();
+    page_picture_.reset();
 }
 
 void GtkPageWindow::start_dragging() {
@@ -410,9 +423,8 @@ void GtkPageWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult
     auto& window = *static_cast<GtkPageWindow*>(self);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (window.window_ == nullptr || !jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
+    g_autofree char* text = jsc_value_to_string(value);
     window.hooks_.bridge->receive(window, text, window.page_is_local());
-    g_free(text);
 }
 
 void GtkPageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -462,7 +474,7 @@ void GtkPageWindow::on_drag_leave(GtkWidget* view, GdkDragContext* context, guin
 
 void GtkPageWindow::on_destroy(GtkWidget*, gpointer self) {
     auto& window = *static_cast<GtkPageWindow*>(self);
-    g_cancellable_cancel(window.cancellable_);
+    g_cancellable_cancel(window.cancellable_.get());
     window.cancel_reveal_timers();
     window.window_ = nullptr;
     window.hooks_.bridge->detach(window);

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/page_bridge.h"
+#include "shell/webkitgtk/owned.h"
 
 namespace molvex::shell::webkitgtk {
 
@@ -22,13 +23,12 @@ public:
 
     GtkPageWindow(const WindowConfig& config, const ApplicationContext& context, WebKitWebContext* web_context,
                   Hooks hooks);
-    ~GtkPageWindow() override { g_object_unref(cancellable_); }
     GtkPageWindow(const GtkPageWindow&) = delete;
     GtkPageWindow& operator=(const GtkPageWindow&) = delete;
 
-    // Loads the window's page. A window that is not visible from the start is mapped at its place
-    // but unseen where the window system allows that, so that the web view draws its page before
-    // the page asks for the window.
+    // Loads the window's page. A window that is not visible from the start is mapped unseen (at its
+    // place where the window system lets a program place it), so that the web view draws its page
+    // before the page asks for the window.
     void open();
 
     const std::string& label() const override { return config_.label; }
@@ -42,6 +42,9 @@ public:
 private:
     // A hidden window waits mapped but unseen; show() reveals it once the view holds a drawn page.
     enum class Stage { unmapped, unseen, revealing, shown };
+    // How the window is kept from sight while unseen: drawn clear by the compositing manager, of
+    // empty shape, or with no frame given to the compositor yet.
+    enum class Hiding { clear, empty_shape, undrawn };
 
     struct Press {
         guint button = 0;
@@ -79,17 +82,17 @@ private:
 
     const WindowConfig& config_;
     Hooks hooks_;
-    GCancellable* cancellable_;  // cancelled when the window is destroyed
+    OwnedObject<GCancellable> cancellable_;  // cancelled when the window is destroyed
     GtkWindow* window_ = nullptr;  // null once destroyed
     WebKitWebView* view_ = nullptr;
     std::optional<Press> last_press_;
 
     Stage stage_ = Stage::unmapped;
-    bool hidden_by_opacity_ = false;  // unseen while clear rather than while shaped empty
-    cairo_surface_t* page_picture_ = nullptr;  // the page as its own process paints it after show()
-    bool looking_ = false;                     // drawing the view for view_shows_page(), not for the screen
-    guint reveal_check_ = 0;                   // GLib source ids, 0 when not pending
-    guint reveal_deadline_ = 0;
+    Hiding hiding_ = Hiding::clear;
+    OwnedSurface page_picture_;  // the page as its own process paints it after show()
+    bool looking_ = false;       // drawing the view for view_shows_page(), not for the screen
+    OwnedSource reveal_check_;
+    OwnedSource reveal_deadline_;
 };
 
 }  // namespace molvex::shell::webkitgtk
