@@ -278,13 +278,17 @@ public:
     // while it waits for its page has an empty shape or is fully transparent.
     std::string visible_setup_windows() const {
         // xdotool's search ends with 1 when it finds nothing, and with 1 too when it could not search,
-        // saying why; anything else is a search that failed.
+        // saying why; anything else is a search that failed. A window that closes while the search
+        // reads it ends the search with BadWindow: that search is asked again, a few times at most.
         const ToolRun run = run_tool(on_display(
-            "sh -c 'e=$(mktemp); ids=$(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\" 2>$e); s=$?; "
-            "[ $s -eq 0 ] || { [ $s -eq 1 ] && [ ! -s $e ]; }; ok=$?; rm -f $e; [ $ok -eq 0 ] || exit 3; "
+            "sh -c 'e=$(mktemp); n=0; while :; do ids=$(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\" 2>$e); "
+            "s=$?; [ $n -lt 5 ] && grep -q BadWindow $e || break; n=$((n+1)); done; "
+            "[ $s -eq 0 ] || { [ $s -eq 1 ] && [ ! -s $e ]; } || { head -c 300 $e; rm -f $e; exit 3; }; rm -f $e; "
             "for w in $ids; do timeout 10 xwininfo -shape -id $w | grep -q \"shape extents:  0x0\" && continue; "
             "timeout 10 xprop -id $w _NET_WM_WINDOW_OPACITY | grep -q \"= 0$\" && continue; echo $w; done'"));
-        if (run.status != 0) reading_failed("xdotool could not search the windows of display " + name_);
+        if (run.status != 0) {
+            reading_failed("xdotool could not search the windows of display " + name_ + ": " + run.output);
+        }
         return run.output;
     }
 
