@@ -52,13 +52,14 @@ finish_step() {
 }
 
 # The page tests need neither build, and the Windows build with its tests needs nothing of the
-# Linux one: both start at once, beside the Linux build. The Wine suites open no window and run one
-# at a time, so they leave the processors to the native tests.
+# Linux one: both start at once, beside the Linux build. The Linux build and the native tests after
+# it take longest, so the other two run at a lower priority and take what processors they leave.
+# The Wine suites open no window and run one at a time.
 if [ -f "$root/package.json" ]; then
-    start_step page bash -c "cd '$root' && npm test"
+    start_step page nice -n 10 bash -c "cd '$root' && npm test"
 fi
 # Here a compiler warning in our code fails the build, in both builds.
-start_step windows bash "$root/scripts/windows-test.sh" "$root/build-windows" -DMOLVEX_WARNINGS_AS_ERRORS=ON
+start_step windows nice -n 10 bash "$root/scripts/windows-test.sh" "$root/build-windows" -DMOLVEX_WARNINGS_AS_ERRORS=ON
 start_step build bash "$root/scripts/build.sh" -DMOLVEX_WARNINGS_AS_ERRORS=ON
 finish_step build
 if [ ${#failed_steps[@]} -eq 0 ]; then
