@@ -189,6 +189,22 @@ public:
         return image_;
     }
 
+    // A part of the screen as it is now; nothing when the server refused. Through shared memory
+    // the whole screen costs less than the part does through the socket.
+    std::optional<Picture> part(int x, int y, int width, int height) {
+        if (shared_) {
+            XImage* image = grab();
+            if (image == nullptr) return std::nullopt;
+            return ImagePixels(image).picture(x, y, width, height);
+        }
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) return std::nullopt;
+        Picture picture = ImagePixels(image).picture(0, 0, width, height);
+        XDestroyImage(image);
+        return picture;
+    }
+
 private:
     Display* display_;
     int width_ = 0, height_ = 0;
@@ -566,20 +582,17 @@ std::expected<Picture, std::string> WindowLooks::page(unsigned long window, std:
                                ") is partly off the " + std::to_string(screen_width) + " x " +
                                std::to_string(screen_height) + " screen");
     }
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(part.width),
-                              static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return std::unexpected(fault_text(display, "could not take a picture of " + window_name(window)));
-    Picture picture = ImagePixels(image).picture(0, 0, part.width, part.height);
-    XDestroyImage(image);
-    return picture;
+    auto picture = grabber_->part(x, y, part.width, part.height);
+    if (!picture) return std::unexpected(fault_text(display, "could not take a picture of " + window_name(window)));
+    return std::move(*picture);
 }
 
 std::expected<Picture, std::string> WindowLooks::screen() const {
     Display* display = x_display(display_);
     if (connection_lost(display)) return std::unexpected(fault_text(display, ""));
-    XImage* image = grabber_->grab();
-    if (image == nullptr) return std::unexpected(fault_text(display, "could not take a picture of the screen"));
-    return ImagePixels(image).picture(0, 0, grabber_->width(), grabber_->height());
+    auto picture = grabber_->part(0, 0, grabber_->width(), grabber_->height());
+    if (!picture) return std::unexpected(fault_text(display, "could not take a picture of the screen"));
+    return std::move(*picture);
 }
 
 std::expected<bool, std::string> WindowLooks::window_manager_running() const {
