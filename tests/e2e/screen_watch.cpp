@@ -466,31 +466,44 @@ std::string fault_text(Display* display, const std::string& otherwise) {
     return otherwise;
 }
 
-// A window property's 32-bit values (as longs, as Xlib hands them); nothing when the window has
-// no such property.
-std::expected<std::optional<std::vector<long>>, std::string> cardinals(Display* display, Window window,
-                                                                       const char* property, Atom type_wanted) {
+// A window property as Xlib hands it (32-bit items as longs), of type None when the window has
+// no such property; nothing when it could not be read, its X error then waiting to be taken.
+struct Property {
     Atom type = None;
     int format = 0;
+    std::vector<unsigned char> bytes;
+};
+
+std::optional<Property> read_property(Display* display, Window window, Atom name, Atom type) {
+    Property property;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    const Atom name = XInternAtom(display, property, False);
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, type_wanted, &type, &format, &count, &left, &data) !=
-        Success) {
-        return std::unexpected(fault_text(display, "could not read " + std::string(property) + " of " + window_name(window)));
-    }
-    if (type == None) {
-        if (data != nullptr) XFree(data);
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &property.type, &property.format, &count, &left,
+                           &data) != Success) {
         return std::nullopt;
     }
-    if (type != type_wanted || format != 32 || data == nullptr) {
-        if (data != nullptr) XFree(data);
-        return std::unexpected(std::string(property) + " of " + window_name(window) + " is not a list of 32-bit values");
+    if (property.type != None && data != nullptr) {
+        const std::size_t item = property.format == 32 ? sizeof(long) : static_cast<std::size_t>(property.format) / 8;
+        property.bytes.assign(data, data + count * item);
     }
-    const auto* values = reinterpret_cast<const long*>(data);
-    std::vector<long> read(values, values + count);
-    XFree(data);
-    return read;
+    if (data != nullptr) XFree(data);
+    return property;
+}
+
+// A window property's 32-bit values; nothing when the window has no such property.
+std::expected<std::optional<std::vector<long>>, std::string> cardinals(Display* display, Window window,
+                                                                       const char* name, Atom type) {
+    const auto property = read_property(display, window, XInternAtom(display, name, False), type);
+    if (!property) {
+        return std::unexpected(fault_text(display, "could not read " + std::string(name) + " of " + window_name(window)));
+    }
+    if (property->type == None) return std::nullopt;
+    if (property->type != type || property->format != 32) {
+        return std::unexpected(std::string(name) + " of " + window_name(window) + " is not a list of 32-bit values");
+    }
+    std::vector<long> values(property->bytes.size() / sizeof(long));
+    std::memcpy(values.data(), property->bytes.data(), values.size() * sizeof(long));
+    return values;
 }
 
 }  // namespace
@@ -603,30 +616,6 @@ std::expected<bool, std::string> WindowLooks::window_manager_running() const {
     return *check && !(*check)->empty();
 }
 
-namespace {
-
-// A window property as Xlib hands it: `format`-bit items (longs for 32 bits); nothing when the
-// window has no such property, or when it is gone (the BadWindow then waits to be taken).
-std::optional<std::vector<unsigned char>> raw_property(Display* display, Window window, Atom property, Atom type,
-                                                       int& format) {
-    Atom actual = None;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &left, &data) !=
-        Success) {
-        return std::nullopt;
-    }
-    std::optional<std::vector<unsigned char>> value;
-    if (actual != None && data != nullptr) {
-        const std::size_t item = format == 32 ? sizeof(long) : static_cast<std::size_t>(format) / 8;
-        value.emplace(data, data + count * item);
-    }
-    if (data != nullptr) XFree(data);
-    return value;
-}
-
-}  // namespace
-
 std::expected<std::vector<unsigned long>, std::string> WindowLooks::visible_windows(std::string_view title) const {
     Display* display = x_display(display_);
     if (connection_lost(display)) return std::unexpected(fault_text(display, ""));
@@ -644,10 +633,10 @@ std::expected<std::vector<unsigned long>, std::string> WindowLooks::visible_wind
         return fault.has_value();
     };
     const auto titled = [&](Window window) {
-        int format = 0;
-        auto name = raw_property(display, window, net_name, utf8, format);
-        if (!name) name = raw_property(display, window, XA_WM_NAME, AnyPropertyType, format);
-        return name && format == 8 && std::string_view(reinterpret_cast<const char*>(name->data()), name->size()) == title;
+        auto name = read_property(display, window, net_name, utf8);
+        if (name && name->type == None) name = read_property(display, window, XA_WM_NAME, AnyPropertyType);
+        return name && name->type != None && name->format == 8 &&
+               std::string_view(reinterpret_cast<const char*>(name->bytes.data()), name->bytes.size()) == title;
     };
     const auto visible = [&](Window window) {
         XWindowAttributes attributes{};
@@ -656,11 +645,11 @@ std::expected<std::vector<unsigned long>, std::string> WindowLooks::visible_wind
         unsigned bw = 0, bh = 0, cw = 0, ch = 0;
         if (XShapeQueryExtents(display, window, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch) == 0) return false;
         if (bw == 0 || bh == 0) return false;
-        int format = 0;
-        const auto shown = raw_property(display, window, opacity, XA_CARDINAL, format);
-        if (!shown || format != 32 || shown->size() < sizeof(long)) return true;
+        const auto shown = read_property(display, window, opacity, XA_CARDINAL);
+        if (!shown) return false;
+        if (shown->type != XA_CARDINAL || shown->format != 32 || shown->bytes.size() < sizeof(long)) return true;
         long value = 0;
-        std::memcpy(&value, shown->data(), sizeof value);
+        std::memcpy(&value, shown->bytes.data(), sizeof value);
         return value != 0;
     };
     const std::function<void(Window, int)> search = [&](Window under, int depth) {
