@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,11 +17,6 @@
 #include "xvfb_session.h"
 
 namespace molvex::e2e {
-
-// A part of a window's page, in window pixels.
-struct Area {
-    int x, y, width, height;
-};
 
 class OnVirtualDisplay : public molvex::testing::MachineFiles {
 protected:
@@ -55,17 +51,10 @@ protected:
     }
 
     // The grey level (0..255) of one pixel of the window's page.
-    int window_grey(const std::string& window, int x, int y) const {
-        const auto run = run_tool(display_.capture(window) + " | convert miff:- -crop 1x1+" + std::to_string(x) + "+" +
-                                  std::to_string(y) + " +repage -colorspace gray -depth 8 -format '%[fx:int(255*p)]' info:-");
-        if (run.status != 0 || run.output.empty()) {
-            reading_failed("could not read the pixel " + std::to_string(x) + "," + std::to_string(y) + " of window " + window);
-        }
-        return std::stoi(run.output);
-    }
+    int window_grey(const std::string& window, int x, int y) const { return display_.grey(window, x, y); }
 
-    // Waits for the condition, up to a bound generous for a loaded machine; a reading of the screen
-    // takes a tenth of a second or more, so it is asked again only after a pause.
+    // Waits for the condition, up to a bound generous for a loaded machine, asking every tenth of
+    // a second.
     template <typename Condition>
     static bool eventually(Condition condition, std::chrono::seconds bound = std::chrono::seconds(60)) {
         return testing::eventually(condition, bound, std::chrono::milliseconds(100));
@@ -84,16 +73,10 @@ protected:
     // visibly moved on to the next control, which lies in `next` and is called `next_name`.
     void type_then_tab(const std::string& window, std::string_view first, const std::string& text, Area next,
                        std::string_view next_name) const {
-        const auto look_of_next = [&] {
-            const ToolRun run = run_tool(display_.capture(window) + " | convert miff:- -crop " + std::to_string(next.width) +
-                                         "x" + std::to_string(next.height) + "+" + std::to_string(next.x) + "+" +
-                                         std::to_string(next.y) + " +repage -format '%#' info:-");
-            if (run.status != 0 || run.output.empty()) reading_failed("could not take a picture of " + std::string(next_name));
-            return run.output;
-        };
+        const auto look_of_next = [&] { return display_.digest(window, next); };
         const std::string keys = first.empty() ? "" : "key " + std::string(first) + " ";
         ASSERT_NO_FATAL_FAILURE(xdotool(keys + "type --delay 10 '" + text + "'"));
-        const std::string before = look_of_next();
+        const std::uint64_t before = look_of_next();
         ASSERT_NO_FATAL_FAILURE(xdotool("key Tab"));
         ASSERT_TRUE(eventually([&] { return look_of_next() != before; }, std::chrono::seconds(30)))
             << "the focus never reached " << next_name << " after typing '" << text << "'";
@@ -102,10 +85,10 @@ protected:
     // Waits until the window's picture holds still: entrances and reveals are done.
     void wait_until_still(const std::string& window) const {
         using namespace std::chrono_literals;
-        std::string before = display_.picture(window);
+        std::uint64_t before = display_.digest(window);
         for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
             std::this_thread::sleep_for(300ms);
-            const std::string now = display_.picture(window);
+            const std::uint64_t now = display_.digest(window);
             if (now == before) break;
             before = now;
         }

@@ -3,6 +3,7 @@
 // scale, and a failure sentence that holds a very long folder. Everything is read off the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -90,16 +91,8 @@ protected:
     }
 
     Geometry geometry(const std::string& window) const {
-        const ToolRun run = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window));
-        if (run.status != 0) reading_failed("xdotool could not read where window " + window + " is");
-        const std::string& shell = run.output;
-        const auto value = [&](const std::string& name) {
-            const auto start = shell.find(name + "=");
-            if (start == std::string::npos) return 0;
-            const auto from = start + name.size() + 1;
-            return std::stoi(shell.substr(from, shell.find('\n', from) - from));
-        };
-        return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+        const WindowPlace where = display_.place(window);
+        return {where.x, where.y, where.width, where.height};
     }
 
     // Where the window's page lies on the screen: inside the shadow margins of a decorated window.
@@ -130,25 +123,43 @@ protected:
 
     bool bright(const std::string& window, Point p, double scale = 1.0) const { return grey_at(window, p, scale) > 128; }
 
-    // The brightest grey (0..255) within a rectangle of a kept picture, page coordinates.
+    static Picture kept(const fs::path& picture) {
+        auto read = read_png(picture);
+        if (!read) reading_failed("could not read the kept picture " + read.error());
+        return std::move(*read);
+    }
+
+    // The brightest grey (0..255, rounded down) within a rectangle of a kept picture, page coordinates.
     static int brightest(const fs::path& picture, Point from, Point to) {
-        const auto run = run_tool("convert " + picture.string() + " -crop " +
-                                  std::to_string(static_cast<int>(to.x - from.x)) + "x" +
-                                  std::to_string(static_cast<int>(to.y - from.y)) + "+" +
-                                  std::to_string(static_cast<int>(from.x)) + "+" + std::to_string(static_cast<int>(from.y)) +
-                                  " +repage -colorspace gray -format '%[fx:int(255*maxima)]' info:-");
-        if (run.status != 0 || run.output.empty()) reading_failed("could not read the greys of " + picture.string());
-        return std::stoi(run.output);
+        const Picture shown = kept(picture);
+        const int left = static_cast<int>(from.x), top = static_cast<int>(from.y);
+        const int right = left + static_cast<int>(to.x - from.x), bottom = top + static_cast<int>(to.y - from.y);
+        if (left < 0 || top < 0 || right > shown.width() || bottom > shown.height() || right <= left || bottom <= top) {
+            reading_failed("the rectangle " + std::to_string(left) + "," + std::to_string(top) + " .. " +
+                           std::to_string(right) + "," + std::to_string(bottom) + " is not inside " + picture.string());
+        }
+        double most = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) most = std::max(most, shown.luma_at(x, y));
+        }
+        return static_cast<int>(most);
     }
 
     // The mean grey (0..255) of a page box in a kept picture of a window at that scale.
     static double mean_grey(const fs::path& picture, Box box, double scale) {
-        const auto scaled = [&](int v) { return std::to_string(std::lround(v * scale)); };
-        const auto run = run_tool("convert " + picture.string() + " -crop " + scaled(box.width) + "x" +
-                                  scaled(box.height) + "+" + scaled(box.x) + "+" + scaled(box.y) +
-                                  " +repage -colorspace gray -format '%[fx:255*mean]' info:-");
-        if (run.status != 0 || run.output.empty()) reading_failed("could not read the greys of " + picture.string());
-        return std::stod(run.output);
+        const Picture shown = kept(picture);
+        const auto scaled = [&](int v) { return static_cast<int>(std::lround(v * scale)); };
+        const int left = scaled(box.x), top = scaled(box.y), width = scaled(box.width), height = scaled(box.height);
+        if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > shown.width() ||
+            top + height > shown.height()) {
+            reading_failed("the box " + std::to_string(width) + " x " + std::to_string(height) + " at " +
+                           std::to_string(left) + "," + std::to_string(top) + " is not inside " + picture.string());
+        }
+        double sum = 0;
+        for (int y = top; y < top + height; ++y) {
+            for (int x = left; x < left + width; ++x) sum += shown.luma_at(x, y);
+        }
+        return sum / (static_cast<double>(width) * height);
     }
 
     static std::optional<std::string> saved_theme() {

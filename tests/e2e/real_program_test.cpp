@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,13 +45,14 @@ TEST_F(RealProgram, ShowsItsWindowOnlyWhenThePageAsksAndExitsWithZeroWhenThePage
 
     // The page paints itself green when every check passed; the screenshot shows what failed.
     const fs::path shot = artifacts_ / "shown.png";
-    std::string colour;
-    for (const auto until = Clock::now() + 20s; colour.find("#00C000") == std::string::npos && Clock::now() < until;) {
+    std::uint32_t colour = 0;
+    for (const auto until = Clock::now() + 20s; colour != 0x00c000 && Clock::now() < until;) {
         std::this_thread::sleep_for(200ms);
-        display_.screenshot(window, shot);
-        colour = run_tool("convert " + shot.string() + " -crop 1x1+8+8 +repage -depth 8 txt:-").output;
+        const Picture shown = display_.picture(window);
+        VirtualDisplay::keep(shown, shot);
+        colour = shown.at(8, 8);
     }
-    EXPECT_NE(colour.find("#00C000"), std::string::npos) << "the page's checks failed, see " << shot << ": " << colour;
+    EXPECT_EQ(colour, 0x00c000u) << "the page's checks failed, see " << shot;
 
     ASSERT_NO_FATAL_FAILURE(save_theme("dark"));
     EXPECT_EQ(setup.wait_for_exit(30s), 0) << program_errors();

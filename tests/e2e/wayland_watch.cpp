@@ -1,6 +1,5 @@
 #include "wayland_watch.h"
 
-#include <cairo.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,25 +41,6 @@ int run_screenshooter(const WaylandScreen& screen, const fs::path& folder) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::optional<Picture> read_png(const fs::path& file) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return std::nullopt;
-    }
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = row[x] & 0xffffff;
-    }
-    cairo_surface_destroy(surface);
-    return Picture(width, height, std::move(pixels));
-}
-
 // The desktop's colour, or a shade of it between a quarter and all of its brightness: what a
 // window's shadow leaves of it.
 bool desktop_or_shaded(std::uint32_t pixel, std::uint32_t desktop) {
@@ -92,7 +72,7 @@ std::expected<Picture, std::string> wayland_screenshot(const WaylandScreen& scre
                                std::string(std::istreambuf_iterator<char>(err), {}));
     }
     auto picture = read_png(*written);
-    if (!picture) return std::unexpected("the screenshooter's picture " + written->string() + " could not be read");
+    if (!picture) return std::unexpected("the screenshooter's picture could not be read: " + picture.error());
     return std::move(*picture);
 }
 

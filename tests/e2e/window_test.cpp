@@ -78,15 +78,9 @@ protected:
     // lets go and moves the pointer away again, and waits for the drag's end. So a drag that never
     // reached the window cannot pass for a drop that changed nothing.
     void drag_file_onto(const std::string& window, Point at, const fs::path& report, int drags) {
-        const ToolRun run = run_tool(display_.on_display("timeout 20 xdotool getwindowgeometry --shell " + window));
-        if (run.status != 0) reading_failed("xdotool could not read where window " + window + " is");
-        const std::string& geometry = run.output;
-        const auto value = [&](const std::string& name) {
-            const auto start = geometry.find(name + "=") + name.size() + 1;
-            return std::stoi(geometry.substr(start, geometry.find('\n', start) - start));
-        };
+        const WindowPlace where = display_.place(window);
         const auto margins = display_.margins(window);
-        const int to_x = value("X") + margins[0] + at.x, to_y = value("Y") + margins[2] + at.y;
+        const int to_x = where.x + margins[0] + at.x, to_y = where.y + margins[2] + at.y;
         std::string path = "mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y) +
                            " sleep 0.3 mousedown 1 sleep 0.2";
         for (int step = 1; step <= 12; ++step) {
@@ -264,8 +258,8 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
             std::string fault;
             entering = entering || press.new_screen;
             while (Clock::now() < pressed + pause || hand.running()) {
-                const auto look = looks->look(id);
-                ASSERT_TRUE(look) << "the window left the screen at press " << presses;
+                const auto look = looks->page(id);
+                ASSERT_TRUE(look) << "at press " << presses << ": " << look.error();
                 ++looked;
                 if (entering && !press.new_screen) entering = !setup_frame_fault(*look, false).empty();
                 if (fault.empty()) {
@@ -296,7 +290,7 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
     const std::string window = wait_for_window([&] { return setup.running(); });
     ASSERT_FALSE(window.empty()) << "the setup window never showed: " << read_text(artifacts_ / "setup.err");
     for (const auto until = Clock::now() + 30s;
-         run_tool(display_.on_display("timeout 20 xdotool search --onlyvisible --name '^Drag Source$'")).output.empty();) {
+         display_.visible_windows("Drag Source").empty();) {
         ASSERT_LT(Clock::now(), until) << "the drag source never showed: " << read_text(artifacts_ / "source.err");
         std::this_thread::sleep_for(100ms);
     }

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -171,10 +173,14 @@ public:
         ::close(fds[0]);
         name_ = ":" + number;
         // A server that ended a moment ago with this number may still hold its socket: nothing is
-        // started on the display before it answers.
-        for (const auto until = Clock::now() + 30s; run_tool(on_display("timeout 10 xdpyinfo >/dev/null 2>&1")).status != 0;) {
-            ASSERT_LT(Clock::now(), until) << "display " << name_ << " never answered: " << read_text(artifacts / "xvfb.err");
-            std::this_thread::sleep_for(100ms);
+        // started on the display before it answers. The screen is read over this connection.
+        for (const auto until = Clock::now() + 30s;; std::this_thread::sleep_for(100ms)) {
+            auto opened = WindowLooks::open(name_);
+            if (opened) {
+                looks_.emplace(std::move(*opened));
+                break;
+            }
+            ASSERT_LT(Clock::now(), until) << opened.error() << ": " << read_text(artifacts / "xvfb.err");
         }
         const std::vector<std::string> env = {"DISPLAY=" + name_, "WAYLAND_DISPLAY"};
         std::vector<std::string> wm_command;
@@ -205,8 +211,7 @@ public:
         std::string log = "wm";
         wm_.emplace(wm_command, env, artifacts / log);
         // A window manager announces itself on the root window.
-        for (int start = 1; run_tool(on_display("timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"))
-                                .output.find("window id") == std::string::npos;) {
+        for (int start = 1; !window_manager_running();) {
             if (!wm_->running()) {
                 ASSERT_LT(start, 3) << "the window manager ended: " << read_text(artifacts / (log + ".err"));
                 log = "wm-" + std::to_string(++start);
@@ -216,6 +221,7 @@ public:
                                            << read_text(artifacts / (log + ".err"));
             std::this_thread::sleep_for(100ms);
         }
+        const std::uint64_t uncomposited = screen_digest();
         if (desktop == Desktop::openbox_picom) {
             compositor_.emplace(std::vector<std::string>{"/usr/bin/picom", "--backend", "xrender"}, env,
                                 artifacts / "compositor");
@@ -226,6 +232,12 @@ public:
                 std::this_thread::sleep_for(100ms);
             }
         }
+        // picom paints the desktop over the server's own background a while after it took the
+        // screen, on a loaded machine long enough to pass for a screen holding still.
+        while (desktop == Desktop::openbox_picom && screen_digest() == uncomposited) {
+            ASSERT_LT(Clock::now(), until) << "picom never painted the desktop";
+            std::this_thread::sleep_for(100ms);
+        }
         // The desktop's background is drawn: windows are judged against it.
         empty_desktop_ = hold_still();
     }
@@ -234,7 +246,7 @@ public:
     // window gone, with its closing animation.
     void settle() const {
         if (on_wayland()) return settle_wayland();
-        for (const auto until = Clock::now() + 30s; picture("root") != empty_desktop_;) {
+        for (const auto until = Clock::now() + 30s; screen_digest() != empty_desktop_;) {
             if (Clock::now() > until) reading_failed("the desktop of display " + name_ + " never came back to its empty picture");
             std::this_thread::sleep_for(100ms);
         }
@@ -274,33 +286,30 @@ public:
         return "DISPLAY=" + name_ + " " + command;
     }
 
-    // Ids of the windows titled "Molvex Setup" that a person can see, one a line: a window mapped
-    // while it waits for its page has an empty shape or is fully transparent.
-    std::string visible_setup_windows() const {
-        // xdotool's search ends with 1 when it finds nothing, and with 1 too when it could not search,
-        // saying why; anything else is a search that failed. A window that closes while the search
-        // reads it ends the search with BadWindow: that search is asked again, a few times at most.
-        const ToolRun run = run_tool(on_display(
-            "sh -c 'e=$(mktemp); n=0; while :; do ids=$(timeout 10 xdotool search --onlyvisible --name \"^Molvex Setup$\" 2>$e); "
-            "s=$?; [ $n -lt 5 ] && grep -q BadWindow $e || break; n=$((n+1)); done; "
-            "[ $s -eq 0 ] || { [ $s -eq 1 ] && [ ! -s $e ]; } || { head -c 300 $e; rm -f $e; exit 3; }; rm -f $e; "
-            "for w in $ids; do timeout 10 xwininfo -shape -id $w | grep -q \"shape extents:  0x0\" && continue; "
-            "timeout 10 xprop -id $w _NET_WM_WINDOW_OPACITY | grep -q \"= 0$\" && continue; echo $w; done'"));
-        if (run.status != 0) {
-            reading_failed("xdotool could not search the windows of display " + name_ + ": " + run.output);
-        }
-        return run.output;
+    // Ids of the windows titled `title` that a person can see, one a line: a window mapped while
+    // it waits for its page has an empty shape or is fully transparent.
+    std::string visible_windows(std::string_view title) const {
+        const auto found = looks().visible_windows(title);
+        if (!found) reading_failed("could not search the windows of display " + name_ + ": " + found.error());
+        std::string ids;
+        for (const unsigned long id : *found) ids += std::to_string(id) + "\n";
+        return ids;
+    }
+
+    std::string visible_setup_windows() const { return visible_windows("Molvex Setup"); }
+
+    // Where the window is on the screen and how large, shadow margins included.
+    WindowPlace place(const std::string& window) const {
+        auto where = looks().place(window_id(window));
+        if (!where) reading_failed(where.error());
+        return *where;
     }
 
     // The shadow margins round a decorated window's page: left, right, top, bottom.
     std::array<int, 4> margins(const std::string& window) const {
-        std::array<int, 4> m{};
-        const std::string text = run_tool(on_display("timeout 10 xprop -id " + window + " _GTK_FRAME_EXTENTS")).output;
-        const auto at = text.find(" = ");
-        if (at != std::string::npos) {
-            std::sscanf(text.c_str() + at + 3, "%d, %d, %d, %d", &m[0], &m[1], &m[2], &m[3]);
-        }
-        return m;
+        const auto m = looks().margins(window_id(window));
+        if (!m) reading_failed(m.error());
+        return *m;
     }
 
     // xdotool's words for moving the pointer to a point of the window's page.
@@ -309,35 +318,29 @@ public:
         return "mousemove --window " + window + " " + std::to_string(x + m[0]) + " " + std::to_string(y + m[2]);
     }
 
-    // A command line that writes a picture of the window's page as the screen shows it to its
-    // standard output, for ImageMagick's convert to take as "miff:-"; of the whole screen for "root".
-    std::string capture(const std::string& window) const {
-        std::string command = on_display("timeout 20 import -window root");
-        if (window != "root") {
-            const std::string shell = run_tool(on_display("timeout 10 xdotool getwindowgeometry --shell " + window)).output;
-            const auto value = [&](const std::string& name) {
-                const auto start = shell.find(name + "=");
-                return start == std::string::npos ? 0 : std::atoi(shell.c_str() + start + name.size() + 1);
-            };
-            const auto m = margins(window);
-            command += " -crop " + std::to_string(value("WIDTH") - m[0] - m[1]) + "x" +
-                       std::to_string(value("HEIGHT") - m[2] - m[3]) + "+" + std::to_string(value("X") + m[0]) + "+" +
-                       std::to_string(value("Y") + m[2]) + " +repage";
-        }
-        return command + " miff:- 2>/dev/null";
+    // The window's page as the screen shows it, or the part `area` of it; the whole screen for "root".
+    Picture picture(const std::string& window, std::optional<Area> area = {}) const {
+        auto shown = window == "root" ? looks().screen() : looks().page(window_id(window), area);
+        if (!shown) reading_failed(shown.error());
+        return std::move(*shown);
     }
 
-    // A digest of the page's pixels, or of the whole screen's for "root".
-    std::string picture(const std::string& window) const {
-        const ToolRun run = run_tool(capture(window) + " | convert miff:- -format '%#' info:-");
-        if (run.status != 0 || run.output.empty()) reading_failed("could not take a picture of window " + window);
-        return run.output;
+    // A digest of the page's pixels (or of the part `area` of it), or of the whole screen's for "root".
+    std::uint64_t digest(const std::string& window, std::optional<Area> area = {}) const {
+        return picture(window, area).digest();
+    }
+
+    // The grey level (0..255, rounded down) of one pixel of the window's page.
+    int grey(const std::string& window, int x, int y) const {
+        return static_cast<int>(picture(window, Area{x, y, 1, 1}).luma_at(0, 0));
     }
 
     // Keeps a PNG of the window's page, or of the whole screen for "root".
-    void screenshot(const std::string& window, const fs::path& file) const {
-        if (run_tool(capture(window) + " | convert miff:- " + file.string()).status != 0) {
-            reading_failed("could not keep a picture of window " + window + " as " + file.string());
+    void screenshot(const std::string& window, const fs::path& file) const { keep(picture(window), file); }
+
+    static void keep(const Picture& shown, const fs::path& file) {
+        if (const auto written = write_png(shown, file); !written) {
+            reading_failed("could not keep a picture as " + file.string() + ": " + written.error());
         }
     }
 
@@ -393,21 +396,43 @@ private:
         }
     }
 
+    // The screen over the connection held since the server answered; only X screens are read so.
+    const WindowLooks& looks() const {
+        if (!looks_) reading_failed("no X screen to read on " + name_);
+        return *looks_;
+    }
+
+    static unsigned long window_id(const std::string& window) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(window.c_str(), &end, 10);
+        if (window.empty() || *end != '\0' || id == 0) reading_failed("\"" + window + "\" is no window id");
+        return id;
+    }
+
+    std::uint64_t screen_digest() const { return digest("root"); }
+
+    bool window_manager_running() const {
+        const auto running = looks().window_manager_running();
+        if (!running) reading_failed("could not ask display " + name_ + " for its window manager: " + running.error());
+        return *running;
+    }
+
     // A digest of the screen once it holds still.
-    std::string hold_still() const {
-        std::string before = picture("root");
+    std::uint64_t hold_still() const {
+        std::uint64_t before = screen_digest();
         for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
             std::this_thread::sleep_for(300ms);
-            std::string now = picture("root");
+            const std::uint64_t now = screen_digest();
             if (now == before) break;
-            before = std::move(now);
+            before = now;
         }
         return before;
     }
 
     WaylandScreen wayland_;
-    std::string empty_desktop_;  // the X screen's digest once started
+    std::uint64_t empty_desktop_ = 0;  // the X screen's digest once started
     std::optional<Child> xvfb_;
+    std::optional<WindowLooks> looks_;  // closed before the server ends
     std::optional<Child> wm_;
     std::optional<Child> compositor_;
     std::string name_;
