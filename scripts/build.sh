@@ -3,5 +3,10 @@
 # e.g. -DMOLVEX_WARNINGS_AS_ERRORS=ON (as scripts/test.sh passes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Ninja where it is installed: it builds faster than Make. A folder configured before keeps its generator.
+generator=()
+if [ ! -f "$root/build/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+    generator=(-G Ninja)
+fi
+cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$root/build" -j "$(nproc)"

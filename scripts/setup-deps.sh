@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git
+    build-essential cmake ninja-build lld pkg-config git
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev zlib1g-dev libbrotli-dev libssl-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -27,6 +27,11 @@ if [ ! -d "$root/node_modules/geist" ] || ! pkg-config --exists libbrotlienc; th
     bash "$root/scripts/setup-deps.sh"
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Ninja where it is installed: it builds faster than Make. A folder configured before keeps its generator.
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja > /dev/null; then
+    generator=(-G Ninja)
+fi
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "$@" > /dev/null
 cmake --build "$build" -j "$(nproc)"
