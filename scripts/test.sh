@@ -51,20 +51,17 @@ finish_step() {
     [ "$status" -eq 0 ] || failed_steps+=("$name")
 }
 
-# The Windows build with its tests needs nothing of the Linux one and starts at once. The Linux build
-# and the native tests after it take longest: beside the Linux build, the Windows build takes only
-# processors that nothing else wants (the idle class), and beside the native tests, whose real
-# windows leave processors idle, it takes those. Its Wine suites and the page tests run at a lower
-# priority beside the native tests.
-windows=$root/build-windows
-# Here a compiler warning in our code fails the build, in both builds.
-start_step windows nice -n 10 bash -c "chrt --idle 0 bash '$root/scripts/windows-build.sh' '$windows' -DMOLVEX_WARNINGS_AS_ERRORS=ON &&
-    bash '$root/scripts/windows-test.sh' '$windows' -DMOLVEX_WARNINGS_AS_ERRORS=ON"
-start_step build bash "$root/scripts/build.sh" -DMOLVEX_WARNINGS_AS_ERRORS=ON
-finish_step build
+# The page tests need neither build, and the Windows build with its tests needs nothing of the
+# Linux one: both start at once, beside the Linux build. The Linux build and the native tests after
+# it take longest, so the other two run at a lower priority and take what processors they leave.
+# The Wine suites open no window and run one at a time.
 if [ -f "$root/package.json" ]; then
     start_step page nice -n 10 bash -c "cd '$root' && npm test"
 fi
+# Here a compiler warning in our code fails the build, in both builds.
+start_step windows nice -n 10 bash "$root/scripts/windows-test.sh" "$root/build-windows" -DMOLVEX_WARNINGS_AS_ERRORS=ON
+start_step build bash "$root/scripts/build.sh" -DMOLVEX_WARNINGS_AS_ERRORS=ON
+finish_step build
 if [ ${#failed_steps[@]} -eq 0 ]; then
     start_step native bash -c "cd '$root/build' && ctest --output-on-failure -j $(nproc)"
     finish_step native
