@@ -354,7 +354,11 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
     std::optional<Clock::time_point> first_seen;
     std::optional<std::string> failed;
     const auto give_up = Clock::now() + 120s;
+    // The screen changes at most some 60 times a second: a look every 4 ms sees each of its frames
+    // several times over, and leaves the processors to the program watched.
+    constexpr auto look_interval = 4ms;
     while (Clock::now() < give_up && (!first_seen || Clock::now() < *first_seen + span)) {
+        const auto look_started = Clock::now();
         if ((failed = x_error())) break;
         const auto pause = [&] {
             std::this_thread::sleep_for(1ms);
@@ -431,6 +435,7 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
             if (frame.fault.empty() && judge) frame.fault = judge(picture);
         }
         frames.push_back(std::move(frame));
+        std::this_thread::sleep_until(look_started + look_interval);
     }
     if (!failed) failed = x_error();
     grabber.reset();
