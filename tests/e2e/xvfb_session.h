@@ -417,11 +417,12 @@ private:
         return *running;
     }
 
-    // A digest of the screen once it holds still.
+    // A digest of the screen once it holds still: unchanged for a second, since on a busy machine
+    // a window manager that took the screen was seen painting its desktop more than 300 ms later.
     std::uint64_t hold_still() const {
         std::uint64_t before = screen_digest();
         for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(1s);
             const std::uint64_t now = screen_digest();
             if (now == before) break;
             before = now;
