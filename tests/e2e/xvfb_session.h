@@ -42,8 +42,9 @@ inline std::string read_text(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A child process; standard output and error go to <output>.out and <output>.err. Killed if
-// still running at the end.
+// A child process; standard output and error go to <output>.out and <output>.err. Ended with its
+// group at the end: asked first, so that what it made on the way (a bus's socket in /tmp, the X
+// server's socket and lock) goes with it, then killed.
 class Child {
 public:
     // env_changes: "NAME=VALUE" sets, "NAME" alone unsets.
@@ -82,7 +83,13 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
-        if (pid_ > 0) ::kill(-pid_, SIGKILL);
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGTERM);
+        wait_for_exit(2s);
+        for (const auto until = Clock::now() + 1s; ::kill(-pid_, 0) == 0 && Clock::now() < until;) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ::kill(-pid_, SIGKILL);
         if (running()) wait_for_exit(5s);
     }
 
