@@ -296,23 +296,83 @@ Window find_titled(Display* display, Window under, std::string_view title, int d
     return found;
 }
 
-// The shadow margins (left, right, top, bottom) a decorated window keeps round its content; zeros
-// when it has none or they cannot be read.
-std::array<long, 4> frame_extents(Display* display, Window window) {
-    std::array<long, 4> extents{};
+Display* x_display(void* display) { return static_cast<Display*>(display); }
+
+std::string window_name(unsigned long window) { return "window " + std::to_string(window); }
+
+// What kept a reading from being taken: the lost connection, the X error the server sent, or
+// `otherwise`.
+std::string fault_text(Display* display, const std::string& otherwise) {
+    if (connection_lost(display)) return "the connection to the X server " + std::string(DisplayString(display)) + " was lost";
+    if (const auto fault = take_x_fault(display)) {
+        if (fault->code == BadWindow) return otherwise + ": the window is gone";
+        return otherwise + ": X error " + fault->text;
+    }
+    return otherwise;
+}
+
+// A window property as Xlib hands it (32-bit items as longs), of type None when the window has
+// no such property; nothing when it could not be read, its X error then waiting to be taken.
+struct Property {
     Atom type = None;
     int format = 0;
+    std::vector<unsigned char> bytes;
+};
+
+std::optional<Property> read_property(Display* display, Window window, Atom name, Atom type) {
+    Property property;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    const Atom name = XInternAtom(display, "_GTK_FRAME_EXTENTS", False);
-    if (XGetWindowProperty(display, window, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
-            Success &&
-        data != nullptr && format == 32 && count == 4) {
-        const auto* values = reinterpret_cast<const long*>(data);
-        for (int i = 0; i < 4; ++i) extents[i] = values[i];
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &property.type, &property.format, &count, &left,
+                           &data) != Success) {
+        return std::nullopt;
+    }
+    if (property.type != None && data != nullptr) {
+        const std::size_t item = property.format == 32 ? sizeof(long) : static_cast<std::size_t>(property.format) / 8;
+        property.bytes.assign(data, data + count * item);
     }
     if (data != nullptr) XFree(data);
-    return extents;
+    return property;
+}
+
+// A window property's 32-bit values; nothing when the window has no such property.
+std::expected<std::optional<std::vector<long>>, std::string> cardinals(Display* display, Window window,
+                                                                       const char* name, Atom type) {
+    const auto property = read_property(display, window, XInternAtom(display, name, False), type);
+    if (!property) {
+        return std::unexpected(fault_text(display, "could not read " + std::string(name) + " of " + window_name(window)));
+    }
+    if (property->type == None) return std::nullopt;
+    if (property->type != type || property->format != 32) {
+        return std::unexpected(std::string(name) + " of " + window_name(window) + " is not a list of 32-bit values");
+    }
+    std::vector<long> values(property->bytes.size() / sizeof(long));
+    std::memcpy(values.data(), property->bytes.data(), values.size() * sizeof(long));
+    return values;
+}
+
+// The shadow margins (left, right, top, bottom) a decorated window keeps round its page.
+std::expected<std::array<int, 4>, std::string> frame_margins(Display* display, Window window) {
+    if (connection_lost(display)) return std::unexpected(fault_text(display, ""));
+    const auto extents = cardinals(display, window, "_GTK_FRAME_EXTENTS", XA_CARDINAL);
+    if (!extents) return std::unexpected(extents.error());
+    if (!*extents) {
+        // Absent is no margins, unless the window manager reads them from there: then they went missing.
+        const auto supported = cardinals(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM);
+        if (!supported) return std::unexpected(supported.error());
+        const long wanted = static_cast<long>(XInternAtom(display, "_GTK_FRAME_EXTENTS", False));
+        if (*supported && std::ranges::find(**supported, wanted) != (*supported)->end()) {
+            return std::unexpected(window_name(window) + " has no _GTK_FRAME_EXTENTS, which its window manager reads");
+        }
+        return std::array<int, 4>{};
+    }
+    if ((*extents)->size() != 4) {
+        return std::unexpected("_GTK_FRAME_EXTENTS of " + window_name(window) + " holds " +
+                               std::to_string((*extents)->size()) + " values, not 4");
+    }
+    std::array<int, 4> m{};
+    for (int i = 0; i < 4; ++i) m[i] = static_cast<int>((**extents)[i]);
+    return m;
 }
 
 }  // namespace
@@ -365,20 +425,33 @@ std::expected<std::vector<Frame>, std::string> watch_window_appear(
             return running();
         };
         if (window == 0) window = find_titled(display, root, title);
-        XWindowAttributes attributes;
-        if (window == 0 || XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
-            if (window != 0 && attributes.map_state != IsViewable && first_seen) break;
+        XWindowAttributes attributes{};
+        // A window that is gone is searched for again; once seen, its going ends the watch.
+        const bool exists = window != 0 && XGetWindowAttributes(display, window, &attributes) != 0;
+        std::optional<std::array<int, 4>> margins;
+        if (exists && attributes.map_state == IsViewable) {
+            auto read = frame_margins(display, window);
+            if (read) {
+                margins = *read;
+            } else if (XGetWindowAttributes(display, window, &attributes) != 0) {
+                failed = "the watcher could not read the window's margins: " + read.error();
+                break;
+            }
+        }
+        if (!margins) {
+            if (window != 0 && first_seen) break;
+            if (window != 0 && !exists) window = 0;
             if (!pause()) break;
             continue;
         }
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-        const auto [left, right, top, bottom] = frame_extents(display, window);
-        x += static_cast<int>(left);
-        y += static_cast<int>(top);
-        const int width = attributes.width - static_cast<int>(left + right);
-        const int height = attributes.height - static_cast<int>(top + bottom);
+        const auto [left, right, top, bottom] = *margins;
+        x += left;
+        y += top;
+        const int width = attributes.width - (left + right);
+        const int height = attributes.height - (top + bottom);
         const int x0 = std::max(x, 0), y0 = std::max(y, 0);
         const int x1 = std::min(x + width, screen_width), y1 = std::min(y + height, screen_height);
         if (x1 <= x0 || y1 <= y0) {
@@ -454,65 +527,6 @@ bool screen_is_composited(const std::string& display_name) {
     return owned;
 }
 
-namespace {
-
-Display* x_display(void* display) { return static_cast<Display*>(display); }
-
-std::string window_name(unsigned long window) { return "window " + std::to_string(window); }
-
-// What kept a reading from being taken: the lost connection, the X error the server sent, or
-// `otherwise`.
-std::string fault_text(Display* display, const std::string& otherwise) {
-    if (connection_lost(display)) return "the connection to the X server " + std::string(DisplayString(display)) + " was lost";
-    if (const auto fault = take_x_fault(display)) {
-        if (fault->code == BadWindow) return otherwise + ": the window is gone";
-        return otherwise + ": X error " + fault->text;
-    }
-    return otherwise;
-}
-
-// A window property as Xlib hands it (32-bit items as longs), of type None when the window has
-// no such property; nothing when it could not be read, its X error then waiting to be taken.
-struct Property {
-    Atom type = None;
-    int format = 0;
-    std::vector<unsigned char> bytes;
-};
-
-std::optional<Property> read_property(Display* display, Window window, Atom name, Atom type) {
-    Property property;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &property.type, &property.format, &count, &left,
-                           &data) != Success) {
-        return std::nullopt;
-    }
-    if (property.type != None && data != nullptr) {
-        const std::size_t item = property.format == 32 ? sizeof(long) : static_cast<std::size_t>(property.format) / 8;
-        property.bytes.assign(data, data + count * item);
-    }
-    if (data != nullptr) XFree(data);
-    return property;
-}
-
-// A window property's 32-bit values; nothing when the window has no such property.
-std::expected<std::optional<std::vector<long>>, std::string> cardinals(Display* display, Window window,
-                                                                       const char* name, Atom type) {
-    const auto property = read_property(display, window, XInternAtom(display, name, False), type);
-    if (!property) {
-        return std::unexpected(fault_text(display, "could not read " + std::string(name) + " of " + window_name(window)));
-    }
-    if (property->type == None) return std::nullopt;
-    if (property->type != type || property->format != 32) {
-        return std::unexpected(std::string(name) + " of " + window_name(window) + " is not a list of 32-bit values");
-    }
-    std::vector<long> values(property->bytes.size() / sizeof(long));
-    std::memcpy(values.data(), property->bytes.data(), values.size() * sizeof(long));
-    return values;
-}
-
-}  // namespace
-
 std::expected<WindowLooks, std::string> WindowLooks::open(const std::string& display_name) {
     Display* display = XOpenDisplay(display_name.c_str());
     if (display == nullptr) return std::unexpected("could not open the X display " + display_name);
@@ -552,27 +566,7 @@ std::expected<WindowPlace, std::string> WindowLooks::place(unsigned long window)
 }
 
 std::expected<std::array<int, 4>, std::string> WindowLooks::margins(unsigned long window) const {
-    Display* display = x_display(display_);
-    if (connection_lost(display)) return std::unexpected(fault_text(display, ""));
-    const auto extents = cardinals(display, window, "_GTK_FRAME_EXTENTS", XA_CARDINAL);
-    if (!extents) return std::unexpected(extents.error());
-    if (!*extents) {
-        // Absent is no margins, unless the window manager reads them from there: then they went missing.
-        const auto supported = cardinals(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM);
-        if (!supported) return std::unexpected(supported.error());
-        const long wanted = static_cast<long>(XInternAtom(display, "_GTK_FRAME_EXTENTS", False));
-        if (*supported && std::ranges::find(**supported, wanted) != (*supported)->end()) {
-            return std::unexpected(window_name(window) + " has no _GTK_FRAME_EXTENTS, which its window manager reads");
-        }
-        return std::array<int, 4>{};
-    }
-    if ((*extents)->size() != 4) {
-        return std::unexpected("_GTK_FRAME_EXTENTS of " + window_name(window) + " holds " +
-                               std::to_string((*extents)->size()) + " values, not 4");
-    }
-    std::array<int, 4> m{};
-    for (int i = 0; i < 4; ++i) m[i] = static_cast<int>((**extents)[i]);
-    return m;
+    return frame_margins(x_display(display_), window);
 }
 
 std::expected<Picture, std::string> WindowLooks::page(unsigned long window, std::optional<Area> area) const {
