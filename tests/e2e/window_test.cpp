@@ -50,19 +50,6 @@ protected:
         ASSERT_TRUE(key->set_string("DisplayVersion", "1.1.0"));
     }
 
-    // The look as a PPM picture, for the one who reads why the test failed.
-    static bool keep(const Picture& look, const fs::path& file) {
-        std::ofstream out(file, std::ios::binary);
-        out << "P6\n" << look.width() << " " << look.height() << "\n255\n";
-        for (int y = 0; y < look.height(); ++y) {
-            for (int x = 0; x < look.width(); ++x) {
-                const std::uint32_t pixel = look.at(x, y);
-                out.put(static_cast<char>(pixel >> 16)).put(static_cast<char>(pixel >> 8)).put(static_cast<char>(pixel));
-            }
-        }
-        return true;
-    }
-
     std::vector<std::string> on_display() const { return display_.environment(); }
 
     // Has the window drawn afresh and waits until it holds still (entrance animations done):
@@ -164,7 +151,10 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
                 const bool steps_due = now - *first_look >= 1400ms;
                 std::string fault = setup_first_screen_fault(look, palette, steps_due ? std::optional(mode.step_rows)
                                                                                        : std::nullopt);
-                if (!fault.empty() && !kept) kept = keep(look, artifacts_ / (name + "-fault.ppm"));
+                if (!fault.empty() && !kept) {
+                    VirtualDisplay::keep(look, artifacts_ / (name + "-fault.png"));
+                    kept = true;
+                }
                 return fault;
             };
             std::optional<Child> setup;
@@ -196,7 +186,7 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
                 }
             }
             EXPECT_EQ(faulty, 0) << "looks without the whole first screen, the first kept in "
-                                 << artifacts_ / (name + "-fault.ppm");
+                                 << artifacts_ / (name + "-fault.png");
             setup.reset();
         }
     }
@@ -265,10 +255,14 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
                 if (fault.empty()) {
                     fault = setup_frame_fault(*look, entering);
                     if (!fault.empty() && faulty_presses < 3) {
-                        keep(*look, artifacts_ / ("fault-" + std::to_string(presses) + ".ppm"));
+                        // The whole screen as well: whether the window's shadow stood round the page.
+                        const std::string kept = "fault-" + std::to_string(presses);
+                        VirtualDisplay::keep(*look, artifacts_ / (kept + ".png"));
+                        if (const auto screen = looks->screen()) VirtualDisplay::keep(*screen, artifacts_ / (kept + "-screen.png"));
                         ADD_FAILURE() << "after press " << presses << " (" << press.name << "), "
                                       << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count()
-                                      << " ms on: " << fault << ", see " << artifacts_ / ("fault-" + std::to_string(presses) + ".ppm");
+                                      << " ms on: " << fault << ", see " << artifacts_ / (kept + ".png") << " and "
+                                      << artifacts_ / (kept + "-screen.png");
                     }
                 }
                 std::this_thread::sleep_for(10ms);
