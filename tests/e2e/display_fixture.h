@@ -86,10 +86,13 @@ protected:
     void wait_until_still(const std::string& window) const {
         using namespace std::chrono_literals;
         std::uint64_t before = display_.digest(window);
-        for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+        for (const auto until = std::chrono::steady_clock::now() + 30s;;) {
             std::this_thread::sleep_for(300ms);
             const std::uint64_t now = display_.digest(window);
-            if (now == before) break;
+            if (now == before) return;
+            if (std::chrono::steady_clock::now() > until) {
+                reading_failed("window " + window + " never held still for 300 ms within 30 s");
+            }
             before = now;
         }
     }
