@@ -235,6 +235,22 @@ std::uint64_t Picture::digest() const {
     return hash;
 }
 
+std::optional<long> Picture::pixels_apart(const Picture& other, double fuzz) const {
+    if (width_ != other.width_ || height_ != other.height_) return std::nullopt;
+    const double limit = (fuzz * 255) * (fuzz * 255);
+    long apart = 0;
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+        double sum = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const double difference =
+                static_cast<double>((pixels_[i] >> shift) & 0xff) - ((other.pixels_[i] >> shift) & 0xff);
+            sum += difference * difference;
+        }
+        apart += sum > limit;
+    }
+    return apart;
+}
+
 std::expected<Picture, std::string> read_png(const std::filesystem::path& file) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
     if (const cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS) {

@@ -292,24 +292,21 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
     // The pointer rests on the drag source between the drops, so nothing on the page is hovered.
     ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y)));
     settle(window);
-    const fs::path before = artifacts_ / "before.png";
-    display_.screenshot(window, before);
+    const Picture before = display_.picture(window);
+    VirtualDisplay::keep(before, artifacts_ / "before.png");
     int drags = 0;
     for (const auto& [where, at] : {std::pair{"page", lede_text}, std::pair{"field", folder_field}}) {
         SCOPED_TRACE(std::string("dropped on the ") + where);
         ASSERT_NO_FATAL_FAILURE(drag_file_onto(window, at, artifacts_ / "source.out", drags++));
         settle(window);
-        const fs::path after = artifacts_ / (std::string("after-") + where + ".png");
-        display_.screenshot(window, after);
+        const fs::path kept = artifacts_ / (std::string("after-") + where + ".png");
+        const Picture after = display_.picture(window);
+        VirtualDisplay::keep(after, kept);
         // Redrawing may shift a shade here and there; a new page or a name in the field changes
         // thousands of pixels.
-        // compare ends with 0 for alike pictures, 1 for different ones and 2 when it could not compare.
-        const auto changed = run_tool("compare -metric AE -fuzz 10% " + before.string() + " " + after.string() +
-                                      " null: 2>&1");
-        if (changed.status < 0 || changed.status > 1 || changed.output.empty()) {
-            reading_failed("could not compare " + before.string() + " with " + after.string() + ": " + changed.output);
-        }
-        EXPECT_LT(std::stod(changed.output), 50) << "the window changed, see " << after;
+        const auto changed = after.pixels_apart(before, 0.1);
+        ASSERT_TRUE(changed) << "the window changed its size, see " << kept;
+        EXPECT_LT(*changed, 50) << "the window changed, see " << kept;
         ASSERT_TRUE(setup.running());
     }
 
