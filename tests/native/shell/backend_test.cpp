@@ -222,11 +222,14 @@ TEST_F(BackendTest, TheWindowKeepsItsSizeWhateverThePageHolds) {
     std::string geometry;
     auto on_line = [&](const Json& line) {
         if (line["kind"] != "call" || line["name"] != "mark") return;
-        FILE* xdotool = popen(("DISPLAY=" + display() + " xdotool search --onlyvisible --name \"Probe Window\" "
-                               "getwindowgeometry --shell").c_str(), "r");
+        FILE* xdotool = popen(("DISPLAY=" + display() +
+                               " timeout 20 xdotool search --onlyvisible --name \"Probe Window\" getwindowgeometry --shell")
+                                  .c_str(),
+                              "r");
+        ASSERT_NE(xdotool, nullptr);
         char buffer[512];
         for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, xdotool)) > 0;) geometry.append(buffer, n);
-        pclose(xdotool);
+        EXPECT_EQ(pclose(xdotool), 0) << "xdotool found no probe window: " << geometry;
     };
     ProbeRun probe = run_probe("tall.html", {}, on_line);
     ASSERT_EQ(probe.exit_code, 0);
@@ -285,8 +288,8 @@ TEST_F(BackendTest, APressOnADragRegionMovesTheWindow) {
         if (line["kind"] != "call" || line["name"] != "mark") return;
         // Press 20 px below the window's top edge, move by (120, 70), release.
         std::string script =
-            "eval $(xdotool search --onlyvisible --name \"Probe Window\" getwindowgeometry --shell); "
-            "xdotool mousemove $((X + 300)) $((Y + 20)) sleep 0.2 mousedown 1 sleep 0.2 "
+            "eval $(timeout 20 xdotool search --onlyvisible --name \"Probe Window\" getwindowgeometry --shell); "
+            "timeout 20 xdotool mousemove $((X + 300)) $((Y + 20)) sleep 0.2 mousedown 1 sleep 0.2 "
             "mousemove $((X + 340)) $((Y + 40)) sleep 0.1 mousemove $((X + 420)) $((Y + 90)) sleep 0.2 mouseup 1";
         EXPECT_EQ(std::system(("DISPLAY=" + display() + " sh -c '" + script + "'").c_str()), 0);
     };
@@ -309,9 +312,9 @@ TEST_F(BackendTest, TheFolderDialogBlocksOnlyItsTask) {
         // Find the dialog by its title, then accept the first and cancel the second.
         std::string key = dialogs++ == 0 ? "Return" : "Escape";
         std::string script =
-            "for i in $(seq 100); do id=$(xdotool search --onlyvisible --name \"Choose a test folder\" | head -1); "
+            "for i in $(seq 100); do id=$(timeout 20 xdotool search --onlyvisible --name \"Choose a test folder\" | head -1); "
             "[ -n \"$id\" ] && break; sleep 0.1; done; sleep 0.5; "
-            "xdotool windowfocus --sync $id key --clearmodifiers " + key;
+            "timeout 20 xdotool windowfocus --sync $id key --clearmodifiers " + key;
         EXPECT_EQ(std::system(("DISPLAY=" + display() + " sh -c '" + script + "'").c_str()), 0);
     };
     ProbeRun probe = run_probe("pick.html", {"MOLVEX_MACHINE=" + machine.string(), "PROBE_START_FOLDER=C:\\Apps"}, on_line);

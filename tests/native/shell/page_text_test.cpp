@@ -151,7 +151,7 @@ protected:
     // more events of each kind, e.g. {{"down", 2}, {"up", 2}}.
     void act(const std::string& actions, const Json& more) {
         const Json before = evaluate("JSON.stringify(window.__seen)");
-        const auto run = run_tool(display_->on_display("xdotool " + actions));
+        const auto run = run_tool(display_->on_display("timeout 20 xdotool " + actions));
         ASSERT_EQ(run.status, 0) << "xdotool " << actions;
         const bool seen = spin_until([&] {
             const Json now = evaluate("JSON.stringify(window.__seen)");
