@@ -9,7 +9,7 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.1-dev
     librsvg2-bin imagemagick icoutils
     chromium
-    xvfb xauth xdotool x11-utils libx11-dev libxext-dev
+    xvfb xdotool libx11-dev libxext-dev
     mutter dbus-daemon xfwm4 openbox picom weston
 )
 
