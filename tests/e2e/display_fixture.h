@@ -32,17 +32,21 @@ protected:
     virtual Desktop desktop() const { return Desktop::mutter; }
     virtual ScreenSize screen() const { return {}; }
 
-    // Waits for the setup window to show while `running()` holds; "" when it never did.
+    // Waits while `running()` holds for the setup window to show on the screen: its id, "" when it
+    // never did.
     template <typename Running>
     std::string wait_for_window(Running running) const {
         using namespace std::chrono_literals;
+        std::string unseen;
         for (const auto until = std::chrono::steady_clock::now() + 90s;
              std::chrono::steady_clock::now() < until && running();) {
             if (const std::string found = display_.visible_setup_windows(); !found.empty()) {
-                return found.substr(0, found.find('\n'));
+                unseen = found.substr(0, found.find('\n'));
+                if (display_.shows_page(unseen)) return unseen;
             }
             std::this_thread::sleep_for(100ms);
         }
+        if (!unseen.empty() && running()) ADD_FAILURE() << "the screen never showed the page of window " << unseen;
         return "";
     }
 

@@ -235,6 +235,16 @@ std::uint64_t Picture::digest() const {
     return hash;
 }
 
+Picture Picture::part(int x, int y, int width, int height) const {
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int row = y; row < y + height; ++row) {
+        const auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x;
+        pixels.insert(pixels.end(), first, first + width);
+    }
+    return Picture(width, height, std::move(pixels));
+}
+
 std::optional<long> Picture::pixels_apart(const Picture& other, double fuzz) const {
     if (width_ != other.width_ || height_ != other.height_) return std::nullopt;
     const double limit = (fuzz * 255) * (fuzz * 255);

@@ -32,6 +32,8 @@ public:
     double luma_at(int x, int y) const;
     // A hash of the size and every pixel: two pictures alike have the same.
     std::uint64_t digest() const;
+    // The part of `width` x `height` pixels at x,y, which must lie inside.
+    Picture part(int x, int y, int width, int height) const;
     // How many pixels of two pictures of one size lie further apart than `fuzz` (0..1 of full
     // scale), as points of red, green and blue; nothing for pictures of different sizes.
     std::optional<long> pixels_apart(const Picture& other, double fuzz) const;

@@ -193,7 +193,7 @@ public:
         std::vector<std::string> wm_command;
         switch (desktop) {
             case Desktop::bare:
-                empty_desktop_ = hold_still();
+                hold_still();
                 return;
             case Desktop::mutter:
                 // GNOME's window manager in X11 mode, compositing; it wants a session bus.
@@ -246,17 +246,28 @@ public:
             std::this_thread::sleep_for(100ms);
         }
         // The desktop's background is drawn: windows are judged against it.
-        empty_desktop_ = hold_still();
+        hold_still();
     }
 
     // Waits until the screen shows the desktop alone again as it did once started: the last
     // window gone, with its closing animation.
     void settle() const {
         if (on_wayland()) return settle_wayland();
-        for (const auto until = Clock::now() + 30s; screen_digest() != empty_desktop_;) {
+        for (const auto until = Clock::now() + 30s; screen_digest() != empty_desktop_->digest();) {
             if (Clock::now() > until) reading_failed("the desktop of display " + name_ + " never came back to its empty picture");
             std::this_thread::sleep_for(100ms);
         }
+    }
+
+    // Whether the screen shows the page of a window the X server has visible: most of its pixels
+    // unlike the empty desktop's there. A compositing manager draws the window some time after it
+    // was mapped or made opaque, on a busy machine seconds later.
+    bool shows_page(const std::string& window) const {
+        const Picture page = picture(window);
+        const WindowPlace where = place(window);
+        const auto m = margins(window);
+        const Picture behind = empty_desktop_->part(where.x + m[0], where.y + m[2], page.width(), page.height());
+        return *page.pixels_apart(behind, 0.1) * 2 > static_cast<long>(page.width()) * page.height();
     }
 
     bool composited() const { return screen_is_composited(name_); }
@@ -424,21 +435,23 @@ private:
         return *running;
     }
 
-    // A digest of the screen once it holds still: unchanged for a second, since on a busy machine
-    // a window manager that took the screen was seen painting its desktop more than 300 ms later.
-    std::uint64_t hold_still() const {
-        std::uint64_t before = screen_digest();
-        for (const auto until = Clock::now() + 30s; Clock::now() < until;) {
+    // Keeps the screen once it holds still as the empty desktop: unchanged for a second, since on
+    // a busy machine a window manager that took the screen was seen painting its desktop more than
+    // 300 ms later.
+    void hold_still() {
+        Picture before = picture("root");
+        for (const auto until = Clock::now() + 30s;;) {
             std::this_thread::sleep_for(1s);
-            const std::uint64_t now = screen_digest();
+            Picture now = picture("root");
             if (now == before) break;
-            before = now;
+            if (Clock::now() > until) reading_failed("the desktop of display " + name_ + " never held still for a second");
+            before = std::move(now);
         }
-        return before;
+        empty_desktop_.emplace(std::move(before));
     }
 
     WaylandScreen wayland_;
-    std::uint64_t empty_desktop_ = 0;  // the X screen's digest once started
+    std::optional<Picture> empty_desktop_;  // the X screen once started
     std::optional<Child> xvfb_;
     std::optional<WindowLooks> looks_;  // closed before the server ends
     std::optional<Child> wm_;
