@@ -9,10 +9,17 @@ bash "$root/scripts/windows-build.sh" "$build" "${@:2}"
 
 prefix=$(mktemp -d /tmp/molvex-wine.XXXXXX)
 small=$prefix/small-volume
+# The Wine server keeps its socket and lock in /tmp/wine-XXXXXX/server-DEVICE-INODE, named after
+# the prefix, and leaves that folder behind.
+server=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
 cleanup() {
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
     if mountpoint -q "$small"; then umount "$small"; fi
     rm -rf "$prefix"
+    for folder in /tmp/wine-*/"$server"; do
+        if [ -d "$folder" ]; then rm -rf "$(dirname "$folder")"; fi
+    done
 }
 trap cleanup EXIT
 
