@@ -258,7 +258,9 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
                         // The whole screen as well: whether the window's shadow stood round the page.
                         const std::string kept = "fault-" + std::to_string(presses);
                         VirtualDisplay::keep(*look, artifacts_ / (kept + ".png"));
-                        if (const auto screen = looks->screen()) VirtualDisplay::keep(*screen, artifacts_ / (kept + "-screen.png"));
+                        if (const auto screen = looks->screen()) {
+                            VirtualDisplay::keep(*screen, artifacts_ / (kept + "-screen.png"));
+                        }
                         ADD_FAILURE() << "after press " << presses << " (" << press.name << "), "
                                       << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count()
                                       << " ms on: " << fault << ", see " << artifacts_ / (kept + ".png") << " and "

@@ -444,7 +444,9 @@ private:
             std::this_thread::sleep_for(1s);
             Picture now = picture("root");
             if (now == before) break;
-            if (Clock::now() > until) reading_failed("the desktop of display " + name_ + " never held still for a second");
+            if (Clock::now() > until) {
+                reading_failed("the desktop of display " + name_ + " never held still for a second");
+            }
             before = std::move(now);
         }
         empty_desktop_.emplace(std::move(before));
