@@ -48,6 +48,22 @@ std::string setup_first_screen_fault(const Picture& look, Palette palette, std::
     return "";
 }
 
+std::optional<int> marked_step(const Picture& look, int step_rows) {
+    const double side = look.grey_at(side_x, side_y);
+    std::optional<int> marked;
+    double most = 8;
+    for (int row = 0; row < step_rows; ++row) {
+        const int middle =
+            steps_bottom - (step_rows - row) * step_height - (step_rows - 1 - row) * step_gap + step_height / 2;
+        const double contrast = std::abs(look.grey_at(150, middle) - side);
+        if (contrast > most) {
+            most = contrast;
+            marked = row;
+        }
+    }
+    return marked;
+}
+
 std::string setup_frame_fault(const Picture& look, bool body_entering) {
     if (look.width() != 780 || look.height() != 520) return "not the 780 x 520 window";
     // Blank spots: the title bar between its name and its buttons, the panel right of a title

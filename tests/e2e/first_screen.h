@@ -21,6 +21,10 @@ std::string setup_first_screen_fault(const Picture& look, Palette palette, std::
 // (`body_entering`), the body's title. "" when nothing.
 std::string setup_frame_fault(const Picture& look, bool body_entering);
 
+// Which row of the side column's step list of `step_rows` rows is marked, counted from 0 at the
+// top; nothing when none stands out.
+std::optional<int> marked_step(const Picture& look, int step_rows);
+
 // What the look at the bare view's one-line page lacks: its heading and its line.
 std::string one_line_page_fault(const Picture& look);
 

@@ -233,12 +233,18 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
 
     int presses = 0, faulty_presses = 0, looked = 0;
     // A new screen's body fades in, and restarts its entrance when the screen is built again; on
-    // a loaded machine into the next press. Once a theme pick's look shows it whole, it must
-    // stay whole.
+    // a loaded machine into the next press. On a starved machine the new screen itself may come
+    // only then. Once a theme pick's look shows the new screen whole, it must stay whole.
     bool entering = false;
+    std::optional<int> step_left;  // the step marked when a new screen was asked for
     for (int round = 0; round < cycles; ++round) {
         for (const Press& press : cycle) {
             ++presses;
+            if (press.new_screen) {
+                const auto shown = looks->page(id);
+                ASSERT_TRUE(shown) << "before press " << presses << ": " << shown.error();
+                step_left = marked_step(*shown, 4);
+            }
             const auto pressed = Clock::now();
             // 0.64 .. 0.76 s apart, a different pause each time.
             const auto pause = 640ms + std::chrono::milliseconds((presses * 37) % 120);
@@ -251,7 +257,9 @@ TEST_F(RealWindow, EveryLookAroundThemePicksShowsTheWholeWindow) {
                 const auto look = looks->page(id);
                 ASSERT_TRUE(look) << "at press " << presses << ": " << look.error();
                 ++looked;
-                if (entering && !press.new_screen) entering = !setup_frame_fault(*look, false).empty();
+                if (entering && !press.new_screen) {
+                    entering = marked_step(*look, 4) == step_left || !setup_frame_fault(*look, false).empty();
+                }
                 if (fault.empty()) {
                     fault = setup_frame_fault(*look, entering);
                     if (!fault.empty() && faulty_presses < 3) {

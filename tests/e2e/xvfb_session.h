@@ -162,6 +162,7 @@ public:
 
     // Logs go to <artifacts>/xvfb.out and .err, and wm.*, compositor.*.
     void start(const fs::path& artifacts, Desktop desktop = Desktop::mutter, ScreenSize screen = {}) {
+        artifacts_ = artifacts;
         if (desktop == Desktop::weston) return start_weston(artifacts, screen);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -254,7 +255,12 @@ public:
     void settle() const {
         if (on_wayland()) return settle_wayland();
         for (const auto until = Clock::now() + 30s; screen_digest() != empty_desktop_->digest();) {
-            if (Clock::now() > until) reading_failed("the desktop of display " + name_ + " never came back to its empty picture");
+            if (Clock::now() > until) {
+                keep(*empty_desktop_, artifacts_ / "desktop-empty.png");
+                keep(picture("root"), artifacts_ / "desktop-unsettled.png");
+                reading_failed("the desktop of display " + name_ + " never came back to its empty picture, see " +
+                               (artifacts_ / "desktop-unsettled.png").string());
+            }
             std::this_thread::sleep_for(100ms);
         }
     }
@@ -453,6 +459,7 @@ private:
     }
 
     WaylandScreen wayland_;
+    fs::path artifacts_;
     std::optional<Picture> empty_desktop_;  // the X screen once started
     std::optional<Child> xvfb_;
     std::optional<WindowLooks> looks_;  // closed before the server ends
