@@ -56,7 +56,12 @@ protected:
     // without a compositor, what a drag icon passed over stays on the screen until the window is
     // drawn again, whatever the window holds.
     void settle(const std::string& window) const {
-        EXPECT_EQ(run_tool(display_.on_display("timeout 20 xdotool windowunmap --sync " + window + " windowmap --sync " + window)).status, 0);
+        using namespace std::chrono_literals;
+        ASSERT_EQ(run_tool(display_.on_display("timeout 20 xdotool windowunmap --sync " + window + " windowmap --sync " +
+                                               window)).status, 0);
+        // Mapped again, the window is drawn by the compositing manager some time later.
+        ASSERT_TRUE(eventually([&] { return display_.shows_page(window); }, 30s))
+            << "the screen never showed window " << window << " again";
         wait_until_still(window);
     }
 
@@ -185,8 +190,9 @@ TEST_P(FirstLook, ShowsTheWholeFirstScreenAtItsPlaceFromItsFirstLook) {
                                   << " ms after the first: " << frame.fault;
                 }
             }
-            EXPECT_EQ(faulty, 0) << "looks without the whole first screen, the first kept in "
-                                 << artifacts_ / (name + "-fault.png");
+            const std::string kept_file = (artifacts_ / (name + "-fault.png")).string();
+            EXPECT_EQ(faulty, 0) << "looks without the whole first screen"
+                                 << (kept ? ", the first the page was judged on kept in " + kept_file : "");
             setup.reset();
         }
     }
@@ -301,14 +307,14 @@ TEST_F(RealWindow, FilesDroppedOnThePageAndOnTheFolderFieldChangeNothing) {
 
     // The pointer rests on the drag source between the drops, so nothing on the page is hovered.
     ASSERT_NO_FATAL_FAILURE(xdotool("mousemove " + std::to_string(drag_handle.x) + " " + std::to_string(drag_handle.y)));
-    settle(window);
+    ASSERT_NO_FATAL_FAILURE(settle(window));
     const Picture before = display_.picture(window);
     VirtualDisplay::keep(before, artifacts_ / "before.png");
     int drags = 0;
     for (const auto& [where, at] : {std::pair{"page", lede_text}, std::pair{"field", folder_field}}) {
         SCOPED_TRACE(std::string("dropped on the ") + where);
         ASSERT_NO_FATAL_FAILURE(drag_file_onto(window, at, artifacts_ / "source.out", drags++));
-        settle(window);
+        ASSERT_NO_FATAL_FAILURE(settle(window));
         const fs::path kept = artifacts_ / (std::string("after-") + where + ".png");
         const Picture after = display_.picture(window);
         VirtualDisplay::keep(after, kept);
