@@ -241,9 +241,14 @@ public:
             }
         }
         // picom paints the desktop over the server's own background a while after it took the
-        // screen, on a loaded machine long enough to pass for a screen holding still.
+        // screen, on a loaded machine long enough to pass for a screen holding still. So does
+        // mutter, whose desktop is a gradient over the server's plain black.
         while (desktop == Desktop::openbox_picom && screen_digest() == uncomposited) {
             ASSERT_LT(Clock::now(), until) << "picom never painted the desktop";
+            std::this_thread::sleep_for(100ms);
+        }
+        while (desktop == Desktop::mutter && one_colour(picture("root"))) {
+            ASSERT_LT(Clock::now(), until) << "mutter never painted the desktop";
             std::this_thread::sleep_for(100ms);
         }
         // The desktop's background is drawn: windows are judged against it.
@@ -434,6 +439,15 @@ private:
     }
 
     std::uint64_t screen_digest() const { return digest("root"); }
+
+    static bool one_colour(const Picture& shown) {
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.at(x, y) != shown.at(0, 0)) return false;
+            }
+        }
+        return true;
+    }
 
     bool window_manager_running() const {
         const auto running = looks().window_manager_running();
